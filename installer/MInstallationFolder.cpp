@@ -83,7 +83,9 @@ MString MResolvedInstallationFolder(MString const& text) {
   return folder.empty() ? MString() : MFileSystem::FromSystemPath(folder.c_str());
 }
 
-MString MInstallationFolderProblem(MString const& text) {
+MString MInstallationFolderProblem(MString const& text) { return MInstallationFolderProblem(text, MAdminRightsNeededText); }
+
+MString MInstallationFolderProblem(MString const& text, char const* rightsNeededText) {
   std::vector<std::string> steps;
   if (!Steps(text, steps)) return MString();  // refused as naming no folder
   for (std::string const& step : steps)
@@ -109,7 +111,7 @@ MString MInstallationFolderProblem(MString const& text) {
   if (faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return MString();
   if (errno == EROFS) return Formatted("\"{0}\" is on a disk that may only be read.", existing);
   if (geteuid() == 0) return Formatted("Setup may not change \"{0}\".", existing);
-  return Formatted(MAdminRightsNeededText, existing);
+  return Formatted(rightsNeededText, existing);
 }
 
 MString MShownFolder(MString const& folder) {

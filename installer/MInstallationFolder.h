@@ -78,6 +78,13 @@ inline constexpr char const* MSecondInstallationText =
 inline constexpr char const* MAdminRightsNeededText =
     "Administrator rights are needed to change \"{0}\". Start Setup again and enter an administrator's password "
     "when it asks for administrator permissions, or choose a folder of your own.";
+// The same for a run of the update manager, which has no other folder to choose: {0} the folder.
+inline constexpr char const* MUpdateAdminRightsNeededText =
+    "Administrator rights are needed to change \"{0}\". Start the update again and enter an administrator's "
+    "password when it asks for administrator permissions.";
+// MInstallationFolderProblem that tells a run without the rights to change the folder
+// rightsNeededText ({0} the folder) in place of MAdminRightsNeededText.
+MString MInstallationFolderProblem(MString const& folder, char const* rightsNeededText);
 // The folder page's box after a text that names another folder than it reads: {0} the folder's
 // caption, {1} the folder.
 inline constexpr char const* MResolvedFolderText =

@@ -56,7 +56,8 @@ void MSetupApplication::PerformUpdatingEXE() {
   // Without a folder the installation beside the package's bundle (the current folder) is used.
   if (!folder.IsEmpty()) MFile::SetCurrentPath(folder);
 
-  MUpdateInstallerWindow::PerformUpdate(update, *setupStream);
+  // A run refused for want of rights writes nothing, its installer copy neither.
+  if (!MUpdateInstallerWindow::PerformUpdate(update, *setupStream)) return;
 
   // The installed copy of the installer takes the package's, with the rights the update had; a
   // failure leaves the old copy.

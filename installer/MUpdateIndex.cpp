@@ -238,6 +238,7 @@ void MUpdateInstallerWindow::FetchFile(MString const& host, MString const& path,
 }
 
 bool MUpdateInstallerWindow::DownloadInstallUpdate(MXmlItem& entry) {
+  StartEntry(entry);
   MString const name = entry.GetExistingAttribute(MString("name"));
   stepText->SetContent(Markup(Format(MTranslated("<b>Installing {0}..."), MMarkup::EscapeText(name))));
   fileInfo->SetContent(Text(Format(MTranslated("Downloading {0}..."), name)));

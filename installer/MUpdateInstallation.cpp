@@ -1,6 +1,7 @@
 // The installation of updates and packages on the update manager's worker thread.
 #include <memory>
 #include <thread>
+#include <string>
 
 #include "core/MError.h"
 #include "core/MLocale.h"
@@ -8,12 +9,15 @@
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "installer/MEarlierInstallation.h"
+#include "installer/MInstallationFolder.h"
 #include "installer/MRecordTrust.h"
+#include "installer/MResultTexts.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupTransaction.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "installer/MUpdateTexts.h"
 #include "io/MFile.h"
+#include "io/MFileSystem.h"
 #include "io/MLargeResourceLibrary.h"
 #include "io/MPathFormat.h"
 #include "io/MUserRights.h"
@@ -188,11 +192,56 @@ int MUpdateInstallerWindow::Thread() {
     }
   } catch (MException& e) {
     errorText = e.message;
+    // Before its commit, the entry's transaction took back what it wrote, or could not.
+    if (!entryCommitted_)
+      errorText = MFailureText(MFailedRun::Update, e.message, entryNothingLeft_, mainPath, entryName_);
   }
   return 0;
 }
 
+void MUpdateInstallerWindow::StartEntry(MXmlItem const& entry) {
+  entryName_ = entry.GetAttribute(MString("name"), MString());
+  entryCommitted_ = false;
+  entryNothingLeft_ = true;
+}
+
+MString MUpdateInstallerWindow::ChangeProblem() {
+  MString const folder = MFile::GetCurrentPath();
+  std::string trusted;
+  std::unique_ptr<MUserRights> rights;
+  try {
+    // Checked with the rights the work will have.
+    rights = MRecordTrust::TakeRightsFor(folder, trusted);
+  } catch (MException&) {
+    return MString();  // the work refuses the record itself, and says why
+  }
+  auto problem = [](MString const& path) { return MInstallationFolderProblem(path, MUpdateAdminRightsNeededText); };
+  MString found = problem(folder);
+  MPointerList<MXmlItem> lists;
+  MSetupDefinition::GetSubItems(setupState, MString("files"), lists);
+  for (int i = 0; i < lists.GetCount() && found.IsEmpty(); ++i) {
+    MXmlItem& list = *lists[i];
+    if (Flag(list, MEarlierInstallation::KeptAttribute)) continue;  // never written again
+    MSetupProcessing::ProcessingParams params;
+    MString destination;
+    try {
+      if (MSetupProcessing::GetPlacement(list, false, 0, destination, params)) found = problem(destination);
+      for (int c = 0; c < list.GetSubItemCount() && found.IsEmpty(); ++c) {
+        MXmlItem& copy = *list.GetSubItemAt(c);
+        MSetupProcessing::ProcessingParams copyParams;
+        if (MSetupDefinition::IsNamed(copy, "copy") &&
+            MSetupProcessing::GetPlacement(copy, true, 0, destination, copyParams))
+          found = problem(destination);
+      }
+    } catch (MException&) {
+      // A list the engine cannot place fails the work with its own cause.
+    }
+  }
+  return found;
+}
+
 bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
+  StartEntry(entry);
   bool const package = Flag(entry, "package");
   MString const name = entry.GetExistingAttribute(MString("name"));
   // Checked before anything is written: an update installed but not recorded would leave its
@@ -228,13 +277,27 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
                                   [this](MString const& line) { engine.Log(line); });
     engine.transaction = &transaction;
     MScopeGuard detach([this] { engine.transaction = nullptr; });
-    engine.Process(&run, archive.get(), nullptr, fileInfo, fileProgress, totalProgress, 0);
-    fileInfo->SetContent(Text(MString("Updating installation state...")));
-    transaction.StageRecord(record, statePath);
-    transaction.Commit();
+    try {
+      engine.Process(&run, archive.get(), nullptr, fileInfo, fileProgress, totalProgress, 0);
+      fileInfo->SetContent(Text(MString("Updating installation state...")));
+      transaction.StageRecord(record, statePath);
+      transaction.Commit();
+    } catch (MException&) {
+      engine.transaction = nullptr;
+      entryNothingLeft_ = transaction.RollBack();
+      throw;
+    }
+    entryCommitted_ = true;
   }
   setupState = record;
   for (int i = 0; i < leftOutHere.GetCount(); ++i) leftOut.Add(leftOutHere[i]);
+  MStringList const& skipped = engine.GetSkippedFiles();
+  for (int i = 0; i < skipped.GetCount(); ++i) {
+    // A file skipped by several entries is named once.
+    std::string key;
+    MFileSystem::ToSystemPath(skipped[i], key);
+    if (skippedKeys_.insert(key).second) skippedFiles.Add(skipped[i]);
+  }
   installedNames.Add(name);
   // The entry is one step of the bar, complete once recorded; the engine only filled its share.
   ++progressRecorded_;

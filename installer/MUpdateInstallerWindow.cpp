@@ -14,6 +14,8 @@
 #include "gui/MControlLock.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "installer/MInstallationFolder.h"
+#include "installer/MResultTexts.h"
 #include "installer/MRunLock.h"
 #include "installer/MSetupButtonRow.h"
 #include "io/MFile.h"
@@ -37,6 +39,12 @@ long long SizeOf(MXmlItem const& entry) {
 }
 
 MString SizeText(long long size) { return MPathFormat<0>::GetSizeString(size); }
+
+MString Joined(MStringList const& names) {
+  MString text;
+  for (int i = 0; i < names.GetCount(); ++i) text << (i > 0 ? ", " : "") << names[i];
+  return text;
+}
 
 }  // namespace
 
@@ -234,13 +242,14 @@ void MUpdateInstallerWindow::PerformUpdate() {
   }
 }
 
-void MUpdateInstallerWindow::PerformUpdate(MXmlItem& update, MStream& stream) {
+bool MUpdateInstallerWindow::PerformUpdate(MXmlItem& update, MStream& stream) {
   MFileLock lock;
-  if (!MTakeInstallationLock(lock)) return;
+  if (!MTakeInstallationLock(lock)) return true;
   MUpdateInstallerWindow window(&update);
   window.packageStream = &stream;
   window.FocusFirstInput();
   window.DoModal(KeepOwner());
+  return !window.refused;
 }
 
 void MUpdateInstallerWindow::FocusFirstInput() {
@@ -304,6 +313,16 @@ bool MUpdateInstallerWindow::IsPackageTicked(int row) {
 void MUpdateInstallerWindow::OnChangeSettings(MOnNotifyParams&) { UpdateInfo(); }
 
 void MUpdateInstallerWindow::OnProcess(MOnNotifyParams&) {
+  // A run that cannot change the installation says so before it asks or writes anything, and
+  // ends as a declined update does; the engine would ask to retry every file it cannot write.
+  MString const problem = ChangeProblem();
+  if (!problem.IsEmpty()) {
+    processButton->SetEnabled(0);
+    refused = true;
+    MShowError(Text(problem), this);
+    EndModal(MModalValue::Cancel);
+    return;
+  }
   panelSwitch->ShowControl(processingPanel, 1);
   processButton->SetEnabled(0);
   if (updateItem) {
@@ -420,30 +439,42 @@ void MUpdateInstallerWindow::OnFinished(MEventParams&) {
 
 void MUpdateInstallerWindow::ShowResult() {
   if (!errorText.IsEmpty()) {
-    MShowError(Text(errorText), this);
+    MString text = errorText;
+    if (installedNames.GetCount() > 0) {
+      text << "\n\n"
+           << MString(MStringFormatter(MTranslated("Installed before the error: {0}.")).arg(Joined(installedNames)));
+      AddInstalledNotes(text);
+    }
+    MShowError(Text(text), this);
   } else if (stopped && installedNames.GetCount() == 0) {
     MShowInfo(Text(MTranslated("The installation has been stopped. No update has been installed.")), this);
   } else if (stopped) {
-    MString names;
-    for (int i = 0; i < installedNames.GetCount(); ++i) names << (i > 0 ? ", " : "") << installedNames[i];
-    MShowInfo(Text(MStringFormatter(MTranslated("The installation has been stopped. Installed updates: {0}."))
-                       .arg(names)
-                       .GetString()),
-              this);
+    MString text = MStringFormatter(MTranslated("The installation has been stopped. Installed updates: {0}."))
+                       .arg(Joined(installedNames))
+                       .GetString();
+    AddInstalledNotes(text);
+    MShowInfo(Text(text), this);
   } else {
     MString text = MTranslated("Updates has been successfully installed.");
-    if (leftOut.GetCount() > 0) {
-      MString names;
-      for (int i = 0; i < leftOut.GetCount(); ++i) names << (i > 0 ? ", " : "") << leftOut[i];
-      text << "\n\n"
-           << MString(MStringFormatter(MTranslated("These files of the update were not installed, as this installation "
-                                                   "has no folder for them: {0}."))
-                          .arg(names)
-                          .GetString());
-    }
+    AddInstalledNotes(text);
     MShowInfo(Text(text), this);
   }
   EndModal(MModalValue::Ok);
+}
+
+void MUpdateInstallerWindow::AddInstalledNotes(MString& text) {
+  if (leftOut.GetCount() > 0) {
+    text << "\n\n"
+         << MString(MStringFormatter(MTranslated("These files of the update were not installed, as this installation "
+                                                 "has no folder for them: {0}."))
+                        .arg(Joined(leftOut))
+                        .GetString());
+  }
+  // One path a line, broken where the box could not wrap it.
+  MStringList shown;
+  for (int i = 0; i < skippedFiles.GetCount(); ++i) shown.Add(MShownFolder(skippedFiles[i]));
+  MStringList const lines = MSkippedFilesLines(shown);
+  for (int i = 0; i < lines.GetCount(); ++i) text << (i > 0 ? "\n" : "\n\n") << lines[i];
 }
 
 bool MUpdateInstallerWindow::CanClose() {

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "core/MEvent.h"
@@ -74,8 +76,9 @@ public:
   static void PerformUpdate();
   // The package-mode run on the installation in the current folder: the window over the update
   // element, installing from the package's stream. Its MExceptions (no readable setup.state) pass
-  // on; the work's own failure is shown by the window.
-  static void PerformUpdate(MXmlItem& update, MStream& stream);
+  // on; the work's own failure is shown by the window. False when the run may not change the
+  // installation (told in a box): nothing of it is to be written.
+  static bool PerformUpdate(MXmlItem& update, MStream& stream);
 
   // serverHost and requestPath from the state; throws without "updateaddress" and "id".
   void DeriveAddress();
@@ -110,6 +113,10 @@ public:
   // Whether the update may be installed, asking when it is not newer than the installation.
   // Never throws.
   bool IsUpdateUsable(MXmlItem& entry);
+  // Why this run cannot change the installation: the first of its folders (the record's own, then
+  // every destination the record places files in) that the rights the work would have may not
+  // change, as the installer's folder page tells it; empty when there is none. Never throws.
+  MString ChangeProblem();
   // The worker's procedure: 1 when an update asked the installer to exit, else 0; a failure
   // goes to errorText.
   int Thread();
@@ -170,7 +177,11 @@ public:
   // Files of an installed update that went nowhere: a list of its with no folder in this
   // installation. The result names them.
   MStringList leftOut;
+  // Files of the installed entries the user chose to skip with Ignore.
+  MStringList skippedFiles;
   bool stopped = false;
+  // Process was refused: this run may not change the installation, and nothing was written.
+  bool refused = false;
   MProcessingThread worker;
 
 private:
@@ -188,6 +199,11 @@ private:
   void ShowTotalProgress(double share);
   // The result of the work (its error, its stop or its success), then the end of the run.
   void ShowResult();
+  // What the installed entries lack, after a result's text: the files of a list with no folder
+  // here, and the files the user chose to skip.
+  void AddInstalledNotes(MString& text);
+  // The worker starts on an entry, which is not committed and has written nothing yet.
+  void StartEntry(MXmlItem const& entry);
   // Exit's question during the work, and on Yes the stop and its notice.
   void AskToStop();
   // Asks the worker to stop; an entry still downloading is given up. True when an entry is being
@@ -202,6 +218,13 @@ private:
   bool asking_ = false;
   // The worker ended while Exit's question or notice was open: its result comes once that is gone.
   bool resultPending_ = false;
+  // The entry the worker is at, for its failure's result (worker thread, then OnFinished): its
+  // name, whether its transaction committed, and whether a failed one left nothing behind.
+  MString entryName_;
+  // skippedFiles as the system names them, to name each once.
+  std::set<std::string> skippedKeys_;
+  bool entryCommitted_ = false;
+  bool entryNothingLeft_ = true;
   // The total bar's steps: the entries to install and those recorded (worker thread).
   int progressEntries_ = 1;
   int progressRecorded_ = 0;

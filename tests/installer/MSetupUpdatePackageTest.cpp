@@ -113,7 +113,7 @@ TEST_F(UpdatePackageTest, ThePackageFindsItsInstallationInstallsAndRefreshesTheI
       {"the same time again", " name=\"Demo Product\"", std::string(" time=\"") + Installed + "\"", true,
        Script::Decline, {Reinstall}, false, true},
       // Nothing is written for an update that could not be recorded.
-      {"no time", " name=\"Demo Product\"", "", true, Script::Fail, {"Could not find required attribute (time)."},
+      {"no time", " name=\"Demo Product\"", "", true, Script::Fail, {NotInstalled("Could not find required attribute (time).", "Fix")},
        false, true},
       {"picked after a folder without an installation", " name=\"Demo Product\"",
        std::string(" time=\"") + Later + "\"", false, Script::Pick, {Question, NoInstallation, Success}, true, true},

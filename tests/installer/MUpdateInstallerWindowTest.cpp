@@ -464,7 +464,7 @@ TEST_F(UpdateTest, AStartWhileAnotherRunHoldsTheInstallationTouchesNothing) {
 TEST_F(UpdateTest, TheWindowOpensWithTheKeysOnItsFirstInput) {
   int const space = ' ', enter = MSystemEventParams::KeyCodeReturn;
   std::string const t = "2030-01-02 03:04:05";
-  std::string const noFile = "Could not find required attribute (filename).";
+  std::string const noFile = NotInstalled("Could not find required attribute (filename).", "U1");
   struct Row {
     std::string name;
     std::string index;  // empty: package mode, with an update older than the installation
@@ -687,7 +687,8 @@ TEST_F(UpdateTest, AfterProcessExitAsksToStopAndTheWorkersEndIsShown) {
   Answer(0);
   Window::PerformUpdate();
   // The worker's error (this index entry names no file) is what its end shows.
-  EXPECT_EQ(Texts(), (std::vector<std::string>{StopQuestion, "Could not find required attribute (filename)."}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{StopQuestion,
+                                                NotInstalled("Could not find required attribute (filename).", "U1")}));
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
@@ -1054,6 +1055,88 @@ TEST_F(InstallTest, OnlyEnabledPathsAreShortened) {
   EXPECT_EQ(Text(files.GetSubItemAt(1)->GetAttribute(MString("currentpath"), MString())), temp.At("inst/D/Z.app"));
 }
 
+// The worker's end after a failed update says whether the installation is as it was, or where
+// what the update wrote is left; a failure after the update was recorded claims neither.
+std::string const* plantIn = nullptr;
+TEST_F(InstallTest, AFailedUpdateSaysWhatItLeft) {
+  std::string const state0 = temp.ReadFile("inst/setup.state");
+  std::string const files = "<setup name=\"Pk\"><files><file name=\"a.txt\" op=\"create\" content=\"AAA\"/><dir "
+                            "name=\"sub\" op=\"create\"><file name=\"b.txt\" op=\"create\" content=\"B\"/></dir>"
+                            "<file name=\"c.txt\" op=\"create\" content=\"C\"/></files></setup>";
+  std::string const full = "Error writing to file \"" + temp.At("inst/X.app/c.txt") + "\". Probably disk full.";
+  std::string const planted = temp.At("inst/X.app/sub/planted");
+  struct Row {
+    std::string name, execute;
+    std::string const* plant;  // a file put into a folder the update made while it fails
+    std::string error;
+    bool recorded;
+  } const rows[] = {
+      {"the disk fills at its last file", "", nullptr, NotInstalled(full, "U"), false},
+      {"a folder it made holds another's file", "", &planted,
+       full + "\n\nThe update \"U\" has not been installed. Some of what it wrote could not be removed from " +
+           temp.At("inst") + ".",
+       false},
+      {"its program cannot be run once it is recorded", "../x", nullptr, "Could not execute file \"../x\".", true},
+  };
+  for (Row const& row : rows) {
+    temp.WriteFile("inst/setup.state", state0);
+    std::filesystem::remove_all(temp.At("inst/X.app"));
+    plantIn = row.plant;
+    if (row.execute.empty())
+      MSetFileWriteFailureForTests([](MString const& path) {
+        if (Text(path).find("c.txt") == std::string::npos) return false;
+        if (plantIn) std::ofstream(*plantIn) << "mine";
+        return true;
+      });
+    MXmlItem entry;
+    payloadtest::ParseXml("<update name=\"U\" time=\"2031-01-01 00:00:00\"" +
+                              (row.execute.empty() ? std::string() : " execute=\"" + row.execute + "\"") + "/>",
+                          entry);
+    payloadtest::ArchiveStream stream(Archive(files));
+    window = std::make_unique<Window>(&entry);
+    window->packageStream = &stream;
+    window->Show();
+    EXPECT_EQ(window->Thread(), 0) << row.name;
+    MSetFileWriteFailureForTests(nullptr);
+    EXPECT_EQ(Text(window->errorText), row.error) << row.name;
+    EXPECT_EQ(temp.Present("inst/X.app/a.txt"), row.recorded) << row.name;
+    EXPECT_EQ(temp.ReadFile("inst/setup.state") == state0, !row.recorded) << row.name;
+    EXPECT_EQ(temp.Present("inst/X.app/sub/planted"), row.plant != nullptr) << row.name;
+  }
+}
+
+// Process on an installation whose folders this run may not change: a box says why before
+// anything is asked, downloaded or written, and the window ends as a declined update does. Here
+// a destination of the record is a file.
+TEST_F(UpdateTest, ProcessOnAnInstallationThisRunMayNotChangeSaysWhyAndWritesNothing) {
+  temp.WriteFile("inst/blocked", "a file");
+  std::string const state = "<files enabled=\"1\" currentpath=\"" + temp.At("inst/blocked/X") + "\"/>";
+  std::string const why = "\"" + temp.At("inst/blocked") + "\" is a file, not a folder: Setup cannot install into it or below it.";
+  for (bool package : {true, false}) {
+    boxes.clear();
+    // An update older than the installation: the reinstall question would come first.
+    State(At() + " time=\"2031-01-01 00:00:00\"", state);
+    std::string const state0 = temp.ReadFile("inst/setup.state");
+    LoopbackServer& server = Server({{"/umac/?op=getindex", Serve(Ok("<i>" + Update("U1", "2032-01-01 00:00:00") + "</i>"))}});
+    if (!package) AfterTheIndex();
+    system.ScriptClick(MString("updateinstaller"), MString("Process"));
+    Answer(0);
+    if (package) {
+      MXmlItem update;
+      payloadtest::ParseXml("<update name=\"U\" time=\"2030-01-01 00:00:00\"/>", update);
+      MMemoryStream stream;  // never read
+      EXPECT_FALSE(Window::PerformUpdate(update, stream));
+    } else {
+      Window::PerformUpdate();
+      EXPECT_EQ(server.Requests().size(), 1u) << "the index only";
+    }
+    EXPECT_EQ(Texts(), std::vector<std::string>{why}) << package;
+    EXPECT_EQ(temp.ReadFile("inst/setup.state"), state0) << package;
+    EXPECT_EQ(temp.Names("inst"), (std::vector<std::string>{"blocked", "setup.state"})) << package;
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << package;
+  }
+}
+
 // ---- the worker ----
 
 // Two updates and two packages on the server, the first package ticked.
@@ -1195,7 +1278,8 @@ TEST_F(WorkerTest, TheWorkerInstallsUpdatesThenTickedPackagesUntilAStopOrARestar
        "2031-01-01 00:00:00", false},
       {"stop while the first is installed", " showinfo=\"Hi\"", false, true, {"index", "fix1"},
        {"Hi", StoppedAfter("U1")}, 0, "", "2031-01-01 00:00:00", false},
-      {"broken first", "", true, false, {"index", "fix1"}, {NotDownloaded}, 0, NotDownloaded, "", false},
+      {"broken first", "", true, false, {"index", "fix1"}, {NotInstalled(NotDownloaded, "U1")}, 0,
+       NotInstalled(NotDownloaded, "U1"), "", false},
   };
   window.reset();
   std::string const state0 = temp.ReadFile("inst/setup.state");
@@ -1537,7 +1621,9 @@ TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
   std::string const question = "Could not rewrite file\n\n" + temp.At("inst/X.app/a.txt") +
                                "\n\n Do you want to try again? If you select \"No\", the installation will abort. If "
                                "you select ignore, the installation will continue without creating the file.";
-  EXPECT_EQ(Texts(), (std::vector<std::string>{question, "Hi", question, question, Success}));
+  // The file every entry skipped is named once where the success is told.
+  EXPECT_EQ(Texts(),
+            (std::vector<std::string>{question, "Hi", question, question, Success + Skipped({temp.At("inst/X.app/a.txt")})}));
   MXmlItem state;
   Saved(state);
   EXPECT_EQ(Text(state.GetSubItemAt(state.GetSubItemCount() - 1)->GetAttribute(MString("name"), MString())), "P1");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The update manager's messages, exactly as its boxes show them.
 namespace updatetexts {
@@ -14,6 +15,17 @@ inline constexpr char const* StoppedBeforeAny = "The installation has been stopp
 // What a stop after the entries named (", "-separated) ends with.
 inline std::string StoppedAfter(std::string const& names) {
   return "The installation has been stopped. Installed updates: " + names + ".";
+}
+// The box of an entry that failed before it was committed: its cause, and that nothing of it is
+// left.
+inline std::string NotInstalled(std::string const& cause, std::string const& name) {
+  return cause + "\n\nThe update \"" + name + "\" has not been installed, and the installation is as it was before it.";
+}
+// What a result adds for the files the user chose to skip, one a line.
+inline std::string Skipped(std::vector<std::string> const& files) {
+  std::string text = "\n\nThese files were not installed, as you chose to ignore them:";
+  for (std::string const& file : files) text += "\n" + file;
+  return text;
 }
 inline constexpr char const* NoDefinition =
     "Software definition file has not been found. Please reinstall the application.";
