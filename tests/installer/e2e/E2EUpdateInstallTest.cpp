@@ -461,6 +461,72 @@ TEST_F(E2EUpdateInstallTest, AfterAnUpdateTheUninstallerRemovesWhatBothPutThere)
   }
 }
 
+// Root installed the product; a user without administrator rights (pkexec refused) runs an update
+// package on it, or the installed copy's update manager. Process says that administrator rights
+// are needed to change root's folder and how to get them, before anything is asked, downloaded or
+// written; the run ends there, root's files as they were and no lock file left.
+TEST_F(E2EUpdateInstallTest, AUsersRunWithoutRightsOnRootsInstallationIsToldAndWritesNothing) {
+  harness_.InstallFakePkexec(e2e::Pkexec::Refuse126);
+  std::string const package = harness_.MakeBundle("/Users/tester/Downloads", "fix", M_SETUP_PROGRAM);
+  MXmlItem header;
+  payloadtest::ParseXml("<setup name=\"Demo Product\"><updateinformation name=\"Fix\" time=\"" + std::string(T1) +
+                            "\" package=\"0\">t</updateinformation><files>" + File("pack1.txt", "new") +
+                            File("a.txt", "changed") + "</files></setup>",
+                        header);
+  temp_.WriteFile("root" + package + "/Contents/Resources/setup.dat", payloadtest::BuildPayload(header));
+  // Root's objects outside the user's home: type, mode, owner and size of each, bytes of each file.
+  auto rootsObjects = [&] {
+    std::istringstream lines(harness_.Listing());
+    std::string text;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("/Users/", 0) == 0) continue;
+      text += line + "\n";
+      std::size_t const file = line.rfind(" f ");
+      if (file != std::string::npos) text += temp_.ReadFile("root" + line.substr(0, file)) + "\n";
+    }
+    return text;
+  };
+  std::string const refusal =
+      "\"Administrator rights are needed to change \"/Applications/Demo\". Start the update again and enter an "
+      "administrator's password when it asks for administrator permissions.\"";
+  std::string const transcript = "/Users/tester/transcript";
+  struct Row {
+    char const* name;
+    std::string program, argument, process;
+  } const rows[] = {
+      {"an update package", package + "/Contents/MacOS/setup.bin", "", "window updateinstaller | click | Process\n"},
+      {"the update manager", std::string(Installed) + "/Contents/MacOS/setup.bin", "update",
+       Listed() + "click | Process\n"},
+  };
+  for (Row const& row : rows) {
+    LoopbackServer server(
+        harness_.Listen(80),
+        std::map<std::string, LoopbackServer::Step>{
+            {"/updmac/?op=getindex", Reply(Ok("<i>" + Entry("U1", T1, "fix1.zip") + "</i>"))},
+            {"/updmac/?op=getupdate&updatename=fix1",
+             Reply(Ok(Archive("<files>" + File("pack1.txt", "new") + "</files>")))}});
+    std::string const before = rootsObjects();
+    std::filesystem::remove(harness_.Host(transcript));
+    temp_.WriteFile("root/Users/tester/script", e2e::ScriptHead(transcript) +
+                                                    "box unable to get administrator | answer | Button0\n" +
+                                                    row.process + "box Administrator rights | answer | Button0\n");
+    std::vector<std::string> arguments{"--reuid=4321", "--regid=4321", "--clear-groups", row.program};
+    if (!row.argument.empty()) arguments.push_back(row.argument);
+    e2e::Result const r = harness_.Run("/usr/bin/setpriv", arguments,
+                                       {e2e::PathWithPkexec, "HOME=/Users/tester", "MSETUP_SCRIPT=/Users/tester/script"},
+                                       30000);
+    std::string const shown = temp_.Present("root" + transcript) ? temp_.ReadFile("root" + transcript) : std::string();
+    EXPECT_EQ(r.status, 0) << row.name << r.errors << shown;
+    EXPECT_EQ(e2e::Occurrences(shown, refusal), 1) << row.name << "\n" << shown;
+    EXPECT_EQ(e2e::Occurrences(shown, "box \""), 2) << row.name << ": the relaunch's and the refusal's\n" << shown;
+    for (char const* other : {"Could not", "try again", "successfully"})
+      EXPECT_EQ(e2e::Occurrences(shown, other), 0) << row.name << ": " << other << "\n" << shown;
+    EXPECT_EQ(rootsObjects(), before) << row.name;
+    EXPECT_EQ(Gets(server), row.argument.empty() ? std::vector<std::string>{} : std::vector<std::string>{Index})
+        << row.name;
+  }
+}
+
 // Run with administrator rights, the update manager takes a record for root's word only where
 // nobody but root could have written it, and then writes nowhere but in the record's folder. A
 // record in the user's home, the user's own file, edited to place a list in a root folder: an
