@@ -193,7 +193,7 @@ int MUpdateInstallerWindow::Thread() {
   } catch (MException& e) {
     errorText = e.message;
     // Before its commit, the entry's transaction took back what it wrote, or could not.
-    if (!entryCommitted_)
+    if (!entryCommitted_ && !entryRefused_)
       errorText = MFailureText(MFailedRun::Update, e.message, entryNothingLeft_, mainPath, entryName_);
   }
   return 0;
@@ -202,6 +202,7 @@ int MUpdateInstallerWindow::Thread() {
 void MUpdateInstallerWindow::StartEntry(MXmlItem const& entry) {
   entryName_ = entry.GetAttribute(MString("name"), MString());
   entryCommitted_ = false;
+  entryRefused_ = false;
   entryNothingLeft_ = true;
 }
 
@@ -265,8 +266,14 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
     // Elevated, the record decides what root writes only where it is root's word, and then only
     // inside its folder; the user's record is written through with the user's rights alone.
     std::string trusted;
-    std::unique_ptr<MUserRights> const rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted);
-    if (!trusted.empty()) MRecordTrust::CheckPlacedInside(run, trusted);
+    std::unique_ptr<MUserRights> rights;
+    try {
+      rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted);
+      if (!trusted.empty()) MRecordTrust::CheckPlacedInside(run, trusted);
+    } catch (MException&) {
+      entryRefused_ = true;
+      throw;
+    }
     // Every name and every file's data are checked before anything is written.
     engine.CheckRun(run, *archive);
     RecordEntry(record, entry, package);

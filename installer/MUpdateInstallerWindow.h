@@ -219,11 +219,13 @@ private:
   // The worker ended while Exit's question or notice was open: its result comes once that is gone.
   bool resultPending_ = false;
   // The entry the worker is at, for its failure's result (worker thread, then OnFinished): its
-  // name, whether its transaction committed, and whether a failed one left nothing behind.
+  // name, whether its transaction committed, whether the record's trust refused it (a refusal
+  // that tells itself what was changed), and whether a failed one left nothing behind.
   MString entryName_;
   // skippedFiles as the system names them, to name each once.
   std::set<std::string> skippedKeys_;
   bool entryCommitted_ = false;
+  bool entryRefused_ = false;
   bool entryNothingLeft_ = true;
   // The total bar's steps: the entries to install and those recorded (worker thread).
   int progressEntries_ = 1;
