@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -279,6 +280,20 @@ std::string Harness::Listing() const {
   std::sort(lines.begin(), lines.end());
   std::string text;
   for (std::string const& line : lines) text += line + "\n";
+  return text;
+}
+
+std::string Harness::RootsObjects() const {
+  std::istringstream lines(Listing());
+  std::string text;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("/Users/", 0) == 0) continue;
+    text += line + "\n";
+    std::size_t const file = line.rfind(" f ");
+    if (file == std::string::npos) continue;
+    std::ifstream in(Host(line.substr(0, file)), std::ios::binary);
+    text += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) + "\n";
+  }
   return text;
 }
 

@@ -113,6 +113,9 @@ public:
   // One line per object below the four folders, sorted by path: path, type (d, f, l), octal mode,
   // owner uid, size of a file or target of a link.
   std::string Listing() const;
+  // Listing() without the objects below /Users, each file's line followed by its bytes: what a
+  // user's run must leave of root's as it was.
+  std::string RootsObjects() const;
 
 private:
   // The test's network namespace (made on first use), held open by this descriptor.

@@ -301,18 +301,6 @@ TEST_F(E2EInstallationFolderTest, AUsersRunOnRootsFolderIsToldThatAdministratorR
   ASSERT_EQ(installed.status, 0) << installed.errors << Transcript("root");
   ASSERT_EQ(temp_.ReadFile("root/Applications/Demo/a.txt"), "hello");
   harness_.InstallFakePkexec(e2e::Pkexec::Refuse126);
-  // Root's objects outside the user's home: type, mode, owner and size of each, bytes of each file.
-  auto rootsObjects = [&] {
-    std::istringstream lines(harness_.Listing());
-    std::string text;
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("/Users/", 0) == 0) continue;
-      text += line + "\n";
-      std::size_t const file = line.rfind(" f ");
-      if (file != std::string::npos) text += temp_.ReadFile("root" + line.substr(0, file)) + "\n";
-    }
-    return text;
-  };
   std::string const transcript = "/Users/tester/transcript";
   std::string const lock = "/Applications/Demo/setup.state.lock";
   std::string const refusal =
@@ -330,7 +318,7 @@ TEST_F(E2EInstallationFolderTest, AUsersRunOnRootsFolderIsToldThatAdministratorR
       temp_.WriteFile("root" + lock, "");
       ASSERT_EQ(chmod(harness_.Host(lock).c_str(), 0600), 0);
     }
-    std::string const before = rootsObjects();
+    std::string const before = harness_.RootsObjects();
     std::filesystem::remove(harness_.Host(transcript));
     temp_.WriteFile("root/Users/tester/script", e2e::ScriptHead(transcript) + "box administrator | answer | Button0\n" +
                                                     e2e::PastTheChoices() + "box Administrator rights | answer | Button0\n" + Wizard +
@@ -343,7 +331,7 @@ TEST_F(E2EInstallationFolderTest, AUsersRunOnRootsFolderIsToldThatAdministratorR
     EXPECT_EQ(e2e::Occurrences(shown, refusal), 1) << row.name << "\n" << shown;
     for (char const* other : {"Could not", "already under way", "onerror"})
       EXPECT_EQ(e2e::Occurrences(shown, other), 0) << row.name << ": " << other << "\n" << shown;
-    EXPECT_EQ(rootsObjects(), before) << row.name;
+    EXPECT_EQ(harness_.RootsObjects(), before) << row.name;
     EXPECT_EQ(There(lock), row.rootsLock) << row.name;
     std::filesystem::remove(harness_.Host(lock));
   }

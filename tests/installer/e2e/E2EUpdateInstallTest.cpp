@@ -474,18 +474,6 @@ TEST_F(E2EUpdateInstallTest, AUsersRunWithoutRightsOnRootsInstallationIsToldAndW
                             File("a.txt", "changed") + "</files></setup>",
                         header);
   temp_.WriteFile("root" + package + "/Contents/Resources/setup.dat", payloadtest::BuildPayload(header));
-  // Root's objects outside the user's home: type, mode, owner and size of each, bytes of each file.
-  auto rootsObjects = [&] {
-    std::istringstream lines(harness_.Listing());
-    std::string text;
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("/Users/", 0) == 0) continue;
-      text += line + "\n";
-      std::size_t const file = line.rfind(" f ");
-      if (file != std::string::npos) text += temp_.ReadFile("root" + line.substr(0, file)) + "\n";
-    }
-    return text;
-  };
   std::string const refusal =
       "\"Administrator rights are needed to change \"/Applications/Demo\". Start the update again and enter an "
       "administrator's password when it asks for administrator permissions.\"";
@@ -505,7 +493,7 @@ TEST_F(E2EUpdateInstallTest, AUsersRunWithoutRightsOnRootsInstallationIsToldAndW
             {"/updmac/?op=getindex", Reply(Ok("<i>" + Entry("U1", T1, "fix1.zip") + "</i>"))},
             {"/updmac/?op=getupdate&updatename=fix1",
              Reply(Ok(Archive("<files>" + File("pack1.txt", "new") + "</files>")))}});
-    std::string const before = rootsObjects();
+    std::string const before = harness_.RootsObjects();
     std::filesystem::remove(harness_.Host(transcript));
     temp_.WriteFile("root/Users/tester/script", e2e::ScriptHead(transcript) +
                                                     "box unable to get administrator | answer | Button0\n" +
@@ -521,7 +509,7 @@ TEST_F(E2EUpdateInstallTest, AUsersRunWithoutRightsOnRootsInstallationIsToldAndW
     EXPECT_EQ(e2e::Occurrences(shown, "box \""), 2) << row.name << ": the relaunch's and the refusal's\n" << shown;
     for (char const* other : {"Could not", "try again", "successfully"})
       EXPECT_EQ(e2e::Occurrences(shown, other), 0) << row.name << ": " << other << "\n" << shown;
-    EXPECT_EQ(rootsObjects(), before) << row.name;
+    EXPECT_EQ(harness_.RootsObjects(), before) << row.name;
     EXPECT_EQ(Gets(server), row.argument.empty() ? std::vector<std::string>{} : std::vector<std::string>{Index})
         << row.name;
   }
