@@ -11,6 +11,9 @@ MString MFailureText(MFailedRun run, MString const& cause, bool nothingLeft, MSt
                             "the disk or choose another folder, then run the installer again."
                           : "The installation has failed. Some of what it wrote could not be removed from {0}. Make "
                             "room on the disk or choose another folder, then run the installer again.";
+  else if (name.IsEmpty())  // an entry without a name, refused for it
+    outcome = nothingLeft ? "The update has not been installed, and the installation is as it was before it."
+                          : "The update has not been installed. Some of what it wrote could not be removed from {0}.";
   else
     outcome = nothingLeft ? "The update \"{1}\" has not been installed, and the installation is as it was before it."
                           : "The update \"{1}\" has not been installed. Some of what it wrote could not be removed "

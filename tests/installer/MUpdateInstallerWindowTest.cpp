@@ -1065,35 +1065,40 @@ TEST_F(InstallTest, AFailedUpdateSaysWhatItLeft) {
                             "<file name=\"c.txt\" op=\"create\" content=\"C\"/></files></setup>";
   std::string const full = "Error writing to file \"" + temp.At("inst/X.app/c.txt") + "\". Probably disk full.";
   std::string const planted = temp.At("inst/X.app/sub/planted");
+  std::string const entry = "<update name=\"U\" time=\"2031-01-01 00:00:00\"/>";
   struct Row {
-    std::string name, execute;
+    std::string name, entry;
     std::string const* plant;  // a file put into a folder the update made while it fails
     std::string error;
     bool recorded;
   } const rows[] = {
-      {"the disk fills at its last file", "", nullptr, NotInstalled(full, "U"), false},
-      {"a folder it made holds another's file", "", &planted,
+      {"the disk fills at its last file", entry, nullptr, NotInstalled(full, "U"), false},
+      {"a folder it made holds another's file", entry, &planted,
        full + "\n\nThe update \"U\" has not been installed. Some of what it wrote could not be removed from " +
            temp.At("inst") + ".",
        false},
-      {"its program cannot be run once it is recorded", "../x", nullptr, "Could not execute file \"../x\".", true},
+      {"an entry without a name", "<update time=\"2031-01-01 00:00:00\"/>", nullptr,
+       "Could not find required attribute (name).\n\nThe update has not been installed, and the installation is as "
+       "it was before it.",
+       false},
+      {"its program cannot be run once it is recorded",
+       "<update name=\"U\" time=\"2031-01-01 00:00:00\" execute=\"../x\"/>", nullptr,
+       "Could not execute file \"../x\".", true},
   };
   for (Row const& row : rows) {
     temp.WriteFile("inst/setup.state", state0);
     std::filesystem::remove_all(temp.At("inst/X.app"));
     plantIn = row.plant;
-    if (row.execute.empty())
+    if (row.error.find(full) == 0)
       MSetFileWriteFailureForTests([](MString const& path) {
         if (Text(path).find("c.txt") == std::string::npos) return false;
         if (plantIn) std::ofstream(*plantIn) << "mine";
         return true;
       });
-    MXmlItem entry;
-    payloadtest::ParseXml("<update name=\"U\" time=\"2031-01-01 00:00:00\"" +
-                              (row.execute.empty() ? std::string() : " execute=\"" + row.execute + "\"") + "/>",
-                          entry);
+    MXmlItem update;
+    payloadtest::ParseXml(row.entry, update);
     payloadtest::ArchiveStream stream(Archive(files));
-    window = std::make_unique<Window>(&entry);
+    window = std::make_unique<Window>(&update);
     window->packageStream = &stream;
     window->Show();
     EXPECT_EQ(window->Thread(), 0) << row.name;
