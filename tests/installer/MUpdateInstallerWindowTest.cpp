@@ -24,6 +24,7 @@
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "io/MFile.h"
+#include "io/MFileWriteTestSeam.h"
 #include "io/MHTTPTestSeam.h"
 #include "io/MMemoryStream.h"
 #include "io/MSystemPath.h"
