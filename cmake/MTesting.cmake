@@ -199,7 +199,7 @@ function(m_add_test_suite name)
   m_unity(${name} ALONE ${ARG_ALONE})
   m_link_test_seams(${name} ${ARG_DEPS})
   include(GoogleTest)
-  if(ARG_THREADS)
+  if(ARG_THREADS AND NOT M_SANITIZE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_THREADS}"
                          PROPERTIES LABELS ${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_THREADS}"
@@ -215,9 +215,30 @@ function(m_add_test_suite name)
     endif()
     add_dependencies(m_thread_suites ${name})
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS ${name})
+    m_discover_tests(${name} LABELS ${name})
   endif()
+endfunction()
+
+# m_discover_tests(<target> LABELS <labels...>): the test program's tests for ctest, each a test
+# of its own, with those labels. The sanitizer build has one test per suite instead
+# (cmake/MSuiteTests.cmake): there starting a process costs more than most tests.
+function(m_discover_tests target)
+  cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  include(GoogleTest)
+  if(NOT M_SANITIZE)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${ARG_LABELS})
+    return()
+  endif()
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  string(CONCAT content
+         "set(M_TARGET [==[${target}]==])\n"
+         "set(M_PROGRAM [==[$<TARGET_FILE:${target}>]==])\n"
+         "set(M_LABELS [==[${ARG_LABELS}]==])\n"
+         "set(M_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
+         "set(M_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt]==])\n"
+         "include([==[${CMAKE_SOURCE_DIR}/cmake/MSuiteTests.cmake]==])\n")
+  file(GENERATE OUTPUT "${script}" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # m_suite_build_options(<target>): a suite's own code is built with less optimisation than the

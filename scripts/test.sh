@@ -150,7 +150,8 @@ collect asan || exit 1
 # ("Tracer caught signal 11"): an X11 test must fail three runs to fail this stage.
 x11_retry=(--repeat until-pass:3)
 # The thread sanitizer's build and the benchmarks compile behind the sanitizer's tests, for the
-# same reason.
+# same reason. There each suite of a test program is one test, its cases run in one process: a
+# process costs the sanitizers about half a processor-second to start and end (cmake/MSuiteTests.cmake).
 in_background tsan build_tsan
 in_background bench cmake --build build -j "$jobs" --target benchmarks
 (cd build-asan && LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1 \
