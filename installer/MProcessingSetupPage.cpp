@@ -20,6 +20,7 @@
 #include "installer/MSetupTransaction.h"
 #include "installer/MSetupWindow.h"
 #include "io/MFile.h"
+#include "io/MFileSystem.h"
 #include "io/MModule.h"
 #include "io/MModuleInstance.h"
 #include "io/MPathFormat.h"
@@ -152,7 +153,13 @@ bool MProcessingSetupPage::Do(int) {
 }
 
 bool MProcessingSetupPage::TakeLock() {
-  return MTakeRunLock(runLock_, MPathFormat<0>::AppendPath(mainPath, MString("setup.state")));
+  // The folders a stopped installation made and this one found there (the lock keeps them) are
+  // this run's to take back or to record.
+  std::vector<MString> madeByStoppedRun;
+  bool const taken = MTakeRunLock(runLock_, MPathFormat<0>::AppendPath(mainPath, MString("setup.state")),
+                                  &madeByStoppedRun);
+  if (taken) MMadeFolders::Add(GetSetupWindow().GetDefinition(), madeByStoppedRun);
+  return taken;
 }
 
 void MProcessingSetupPage::RunPage() {
@@ -223,16 +230,21 @@ void MProcessingSetupPage::Install() {
   engine.transaction = &transaction;
   bool shortcuts = false;
   try {
+    // The folders made on entering (the main folder had to be there for the journal) are listed
+    // now: a stopped run leaves them to the next one, which takes them back while empty.
+    std::vector<std::string> const listed = MMadeFolders::Get(root);
+    std::vector<MString> made;
+    for (std::size_t i = madeBefore_; i < listed.size(); ++i) made.push_back(MFileSystem::FromSystemPath(listed[i].c_str()));
+    transaction.AddFolders(made);
     // Read before anything is written, while the registry still names the earlier installation.
     std::unique_ptr<MXmlItem> earlier = MEarlierInstallation::ReadOwnRecord(root, mainPath, log);
-    MakeDestinations(root);
+    MakeDestinations(root, transaction);
     engine.Process(&root, &window.library, infoText, fileInfoText, fileProgress, totalProgress, 0);
     FlushMessages();
 
     MString const setupPath = SetupCopyPath(mainPath);
     window.installedSetupPath = setupPath;
-    if (!MFile::Exists(setupPath)) transaction.AddTree(setupPath);
-    CopyInstaller(setupPath);
+    CopyInstaller(setupPath, transaction);
     MInstallationName(root);  // "name" is required beside "installationname" too
 
     infoText->SetContent(MContent(MString("Creating shortcuts..."), MContent::SingleLine));
@@ -291,19 +303,21 @@ void MProcessingSetupPage::SetDestinations(MXmlItem& root) {
   ForEachPlacement(root, setCurrentPath);
 }
 
-void MProcessingSetupPage::MakeDestinations(MXmlItem& root) {
-  // The engine would make them as well; made here, the record lists those that were not there.
-  auto make = [&root](MXmlItem& item) {
+void MProcessingSetupPage::MakeDestinations(MXmlItem& root, MSetupTransaction& transaction) {
+  // The engine would make them as well; made here, the record lists those that were not there,
+  // and the journal before they are made.
+  auto const note = [&transaction](MString const& folder) { transaction.AddFolder(folder); };
+  auto make = [&root, &note](MXmlItem& item) {
     if (GetInteger(item, MString("enabled"), 0) == 0 || !MSetupDefinition::GetFlag(item, MString("createpath"), true))
       return;
-    MMadeFolders::Make(GetRequired(item, MString("currentpath")), root);
+    MMadeFolders::Make(GetRequired(item, MString("currentpath")), root, note);
   };
   ForEachPlacement(root, make);
 }
 
-void MProcessingSetupPage::CopyInstaller(MString const& setupPath) {
+void MProcessingSetupPage::CopyInstaller(MString const& setupPath, MSetupTransaction& transaction) {
   if (!MModuleInstance || MModuleInstance->path.IsEmpty()) MThrow(0, "The running installer has no path.");
-  MCopyInstallerBundle(MModuleInstance->path, setupPath);
+  MCopyInstallerBundle(MModuleInstance->path, setupPath, transaction);
 }
 
 void MProcessingSetupPage::StoreInstallation(MString const& key) {
