@@ -251,7 +251,9 @@ void MProcessingSetupPage::Install() {
     // Links of an earlier installation are the same links: only a first installation takes them
     // back when it fails.
     shortcuts = !earlier;
+    transaction_ = &transaction;
     CreateShortcuts(MenuFolder(), root);
+    transaction_ = nullptr;
 
     // Over an earlier installation of the product, the record keeps what that one put there: the
     // uninstaller removes what any of them installed, and still nothing of the user's.
@@ -262,6 +264,7 @@ void MProcessingSetupPage::Install() {
     transaction.Commit();
   } catch (MException&) {
     engine.transaction = nullptr;
+    transaction_ = nullptr;
     nothingLeft_ = transaction.RollBack();
     if (shortcuts) MGuarded("Links", [&] { MSetupShortcuts::DeleteShortcuts(MenuFolder(), root, window.adminRights != 0); });
     throw;
@@ -352,14 +355,24 @@ void MProcessingSetupPage::CreateShortcuts(MString folder, MXmlItem& item) {
     if (target.IsEmpty() || !(MFile::Exists(target) || MPathFormat<0>::IsURL(target))) continue;
     GetRequired(shortcut, MString("name"));
     MGuarded("Links", [&] {
-      MFile::CreateLink(target, MSetupShortcuts::GetLinkPath(folder, shortcut, adminRights), arguments,
-                        shortcut.GetValue());
+      MString const link = MSetupShortcuts::GetLinkPath(folder, shortcut, adminRights);
+      if (transaction_) {
+        // Listed before it is made: a stopped installation's links go with it. One that stands is
+        // an earlier installation's and stays.
+        transaction_->AddMissingFolders(MPathFormat<0>::ExtractPath(link));
+        MString url = link;
+        url << ".url";
+        for (MString const& made : {link, url})
+          if (MFileSystem::GetKind(MFile::GetCorrectPath(made)) == MFileSystem::Kind::None) transaction_->AddNew(made);
+      }
+      MFile::CreateLink(target, link, arguments, shortcut.GetValue());
     });
   }
   MPointerList<MXmlItem> directories;
   MSetupDefinition::GetSubItems(item, MString("shortcutdirectory"), directories);
   for (int i = 0; i < directories.GetCount(); ++i) {
     MString const sub = MSetupShortcuts::GetSubFolder(folder, *directories[i]);
+    if (transaction_) transaction_->AddMissingFolders(sub);
     MFile::CreatePath(sub);
     CreateShortcuts(sub, *directories[i]);
   }

@@ -77,4 +77,6 @@ private:
   MString refusal_;
   // How many folders the record listed as made before this entry: those after are this entry's.
   std::size_t madeBefore_ = 0;
+  // While the installation makes its links: the transaction that lists them.
+  MSetupTransaction* transaction_ = nullptr;
 };

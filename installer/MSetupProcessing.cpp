@@ -295,15 +295,7 @@ void MSetupProcessing::MakeDestination(MXmlItem const& element) {
 }
 
 void MSetupProcessing::NoteNewFolders(MString const& path) {
-  if (!txn_) return;
-  MStringList missing;
-  for (MString at = path; !at.IsEmpty() && !MFile::Exists(at);) {
-    missing.Add(at);
-    MString const up = MPathFormat<0>::ExtractPath(at);
-    if (MFileSystem::IsSameText(up, at)) break;
-    at = up;
-  }
-  for (int i = missing.GetCount() - 1; i >= 0; --i) txn_->AddFolder(missing[i]);
+  if (txn_) txn_->AddMissingFolders(path);
 }
 
 void MSetupProcessing::ProcessItem(MXmlItem& item, char uninstall) {

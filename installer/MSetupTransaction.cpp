@@ -385,6 +385,17 @@ void MSetupTransaction::AddFolders(std::vector<MString> const& paths) {
   if (!entries.empty()) AppendEntries(std::move(entries));
 }
 
+void MSetupTransaction::AddMissingFolders(MString const& path) {
+  MStringList missing;
+  for (MString at = path; !at.IsEmpty() && !MFile::Exists(at);) {
+    missing.Add(at);
+    MString const up = MPathFormat<0>::ExtractPath(at);
+    if (MFileSystem::IsSameText(up, at)) break;
+    at = up;
+  }
+  for (int i = missing.GetCount() - 1; i >= 0; --i) AddFolder(missing[i]);
+}
+
 void MSetupTransaction::AddFolder(MString const& path) { Append('D', path); }
 void MSetupTransaction::AddNew(MString const& path) { Append('N', path); }
 void MSetupTransaction::AddTree(MString const& path) { Append('T', path); }

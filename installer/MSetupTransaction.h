@@ -36,6 +36,8 @@ public:
   void AddFolder(MString const& path);
   // Folders made already, outermost first, in one step of the journal.
   void AddFolders(std::vector<MString> const& paths);
+  // The folders of the path that are not there yet, outermost first: about to be made.
+  void AddMissingFolders(MString const& path);
   void AddNew(MString const& path);
   void AddTree(MString const& path);
   void AddRemoval(MString const& path);

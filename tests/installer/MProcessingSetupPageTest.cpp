@@ -366,10 +366,13 @@ TEST_F(ProcessingPageTest, AFreshInstallationStoppedHalfWayIsTakenBackByTheNextR
       R"(<files enabled="1" destination="{d}"><file name="a.txt" op="create" content="a"/>)"
       R"(<dir name="sub" op="create"><file name="b.txt" op="create" content="b"/></dir></files>)"
       R"(<files enabled="1" destination="{T}/Other/Place"><file name="c.txt" op="create" content="c"/></files>)"
+      R"(<shortcut name="Up" preset="update"/><shortcut name="Desk" destination="{T}" desktop="1"/>)"
+      R"(<shortcutdirectory name="Sub"><shortcut name="In" destination="{T}"/></shortcutdirectory>)"
       R"(<onerror><info type="error"/></onerror></setup>)";
   auto fresh = [&] {
     std::filesystem::remove_all(temp.At("t"));
     std::filesystem::remove_all(temp.At("root"));
+    std::filesystem::remove_all(temp.At("home/Desktop"));
     std::filesystem::create_directories(T());
   };
   fresh();
@@ -390,7 +393,7 @@ TEST_F(ProcessingPageTest, AFreshInstallationStoppedHalfWayIsTakenBackByTheNextR
       {"a file's data", "/a.txt", 1},
       {"a file in a folder of the payload", "/sub/b.txt", 1},
       {"a file in a destination it made", "/c.txt", 1},
-      {"its record, after the installer copy", ".setup.state.msetup-new", 1},
+      {"its record, after the installer copy and the links", ".setup.state.msetup-new", 1},
   };
   static std::string stopFragment;
   static int stopCountdown;
@@ -422,6 +425,8 @@ TEST_F(ProcessingPageTest, AFreshInstallationStoppedHalfWayIsTakenBackByTheNextR
       lock.RemoveFile();
       MMadeFolders::Unmake(own, 0);
       EXPECT_EQ(enginetest::Snapshot(T()), enginetest::Tree{}) << "nothing of the stopped run is left";
+      EXPECT_EQ(enginetest::Snapshot(temp.At(Menu)), enginetest::Tree{}) << "no link, no folder of links";
+      EXPECT_EQ(temp.Names("home/Desktop"), std::vector<std::string>{});
     }
     stopped(row);
     boxes.clear();
