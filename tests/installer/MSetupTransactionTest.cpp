@@ -50,6 +50,16 @@ class TransactionTest : public enginetest::EngineFixture {
 protected:
   std::string Journal() const { return T() + "/D/setup.state.journal"; }
 
+  // What a stopped run left in D alone: the old a and its staged new data, a new file n, and the
+  // journal.
+  void PlantStoppedRun(std::string const& journal) {
+    std::filesystem::remove_all(T());
+    temp.WriteFile("t/D/a", "old");
+    temp.WriteFile("t/D/.a.msetup-new", "new");
+    temp.WriteFile("t/D/n", "made");
+    temp.WriteFile("t/D/setup.state.journal", journal);
+  }
+
   // The installed state every case starts from.
   Tree InstallFirst() {
     std::filesystem::remove_all(T());
@@ -186,13 +196,9 @@ TEST_F(TransactionTest, TheNextRunFinishesOrUndoesWhatTheJournalRecords) {
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
-    std::filesystem::remove_all(T());
-    temp.WriteFile("t/D/a", "old");
-    temp.WriteFile("t/D/.a.msetup-new", "new");
-    temp.WriteFile("t/D/n", "made");
+    PlantStoppedRun(row.journal);
     temp.WriteFile("t/D/old", "x");
     std::filesystem::create_directories(T() + "/D/f");
-    temp.WriteFile("t/D/setup.state.journal", row.journal);
     ASSERT_EQ(chmod(Journal().c_str(), row.mode), 0);
     Tree const untouched = Snapshot(T());
     MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"));
@@ -227,15 +233,10 @@ TEST_F(TransactionTest, RootTakesBackAUsersJournalWithThatUsersRightsOnly) {
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
-    std::filesystem::remove_all(T());
-    temp.WriteFile("t/D/a", "old");
-    temp.WriteFile("t/D/.a.msetup-new", "new");
-    temp.WriteFile("t/D/n", "made");
+    PlantStoppedRun("msetup-journal 1\nS " + d + "/a\nN " + d + "/n\nN " + d + "/root/x\n");
     // Root's folder inside the user's: the user may not remove what lies in it.
     temp.WriteFile("t/D/root/x", "root's");
     if (row.record) temp.WriteFile("t/D/setup.state", "<s/>");
-    temp.WriteFile("t/D/setup.state.journal",
-                   "msetup-journal 1\nS " + d + "/a\nN " + d + "/n\nN " + d + "/root/x\n");
     for (char const* mine : {"t/D", "t/D/a", "t/D/.a.msetup-new", "t/D/n", "t/D/setup.state.journal"})
       ASSERT_EQ(chown(temp.At(mine).c_str(), user, group), 0) << mine;
     if (row.record) {
