@@ -50,8 +50,7 @@ namespace MMadeFolders {
 // Makes the folder with every missing folder above it and adds those it made to the record;
 // beforeMaking, when given, first gets each folder about to be made, outermost first (a journal
 // lists them). Throws the making's MException ("Could not create path \"{0}\".").
-void Make(MString const& folder, MXmlItem& record,
-          std::function<void(MString const&)> const& beforeMaking = {});
+void Make(MString const& folder, MXmlItem& record, std::function<void(MString const&)> const& beforeMaking = {});
 // Starts the list: from now on the record says which folders were made, none so far.
 void Start(MXmlItem& record);
 bool IsListed(MXmlItem const& record);

@@ -156,8 +156,8 @@ bool MProcessingSetupPage::TakeLock() {
   // The folders a stopped installation made and this one found there (the lock keeps them) are
   // this run's to take back or to record.
   std::vector<MString> madeByStoppedRun;
-  bool const taken = MTakeRunLock(runLock_, MPathFormat<0>::AppendPath(mainPath, MString("setup.state")),
-                                  &madeByStoppedRun);
+  bool const taken =
+      MTakeRunLock(runLock_, MPathFormat<0>::AppendPath(mainPath, MString("setup.state")), &madeByStoppedRun);
   if (taken) MMadeFolders::Add(GetSetupWindow().GetDefinition(), madeByStoppedRun);
   return taken;
 }
@@ -234,7 +234,8 @@ void MProcessingSetupPage::Install() {
     // now: a stopped run leaves them to the next one, which takes them back while empty.
     std::vector<std::string> const listed = MMadeFolders::Get(root);
     std::vector<MString> made;
-    for (std::size_t i = madeBefore_; i < listed.size(); ++i) made.push_back(MFileSystem::FromSystemPath(listed[i].c_str()));
+    for (std::size_t i = madeBefore_; i < listed.size(); ++i)
+      made.push_back(MFileSystem::FromSystemPath(listed[i].c_str()));
     transaction.AddFolders(made);
     // Read before anything is written, while the registry still names the earlier installation.
     std::unique_ptr<MXmlItem> earlier = MEarlierInstallation::ReadOwnRecord(root, mainPath, log);

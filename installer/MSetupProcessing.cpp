@@ -706,6 +706,7 @@ void MSetupProcessing::MergePresets(MString const& fullPath, MXmlItem& file) {
       try {
         MFile::DeleteFile(folder, backupEntry);
       } catch (MException&) {
+        // As the merged file's own: only a broken disk keeps it.
       }
       throw;
     }

@@ -72,7 +72,7 @@ void MCopyInstallerBundle(MString const& bundle, MString const& copy, MSetupTran
       // Copied with mode 0755, as the copy's setup.bin must be.
       transaction.AddStaged(to);
       MFile::Copy(from, MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(to),
-                                                  MSetupTransaction::TempName(MPathFormat<0>::ExtractFileName(to))));
+                                                   MSetupTransaction::TempName(MPathFormat<0>::ExtractFileName(to))));
     }
   }
 }

@@ -14,8 +14,8 @@
 
 #include "core/MError.h"
 #include "core/MException.h"
-#include "io/MFile.h"
 #include "installer/MRecordTrust.h"
+#include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
 #include "io/MRootOwnership.h"
@@ -275,8 +275,8 @@ std::unique_ptr<MUserRights> TakeJournalOwnersRights(std::string const& path, ui
     case MRecordTrust::Word::User:
       break;
     case MRecordTrust::Word::Missing:
-      if (MRootOwnership::IsWrittenOnlyBy(folder, MRootOwnership::Kind::Folder,
-                                          MRootOwnership::Above::EveryOrSticky, writers))
+      if (MRootOwnership::IsWrittenOnlyBy(folder, MRootOwnership::Kind::Folder, MRootOwnership::Above::EveryOrSticky,
+                                          writers))
         break;
       return nullptr;
     default:
@@ -329,7 +329,8 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
     : journalPath_(journalPath), log_(std::move(log)) {
   if (journalPath_.IsEmpty()) return;
   std::string normalized;
-  if (MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath_), normalized)) journalFolder_ = FolderOf(normalized);
+  if (MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath_), normalized))
+    journalFolder_ = FolderOf(normalized);
   Recover(journalPath_, log_);
   try {
     journal_.Open(journalPath_, MSet<unsigned char>(OpenWrite | OpenCreate));
@@ -364,9 +365,14 @@ MSetupTransaction::~MSetupTransaction() {
 void MSetupTransaction::Append(char kind, MString const& path) { AppendNormalized(kind, Normalized(path)); }
 
 void MSetupTransaction::AppendNormalized(char kind, std::string path) {
-  std::vector<Entry> entries;
-  entries.push_back({kind, std::move(path)});
-  AppendEntries(std::move(entries));
+  Entry entry{kind, std::move(path)};
+  if (journal_.IsOpen()) {
+    std::string line;
+    line.reserve(entry.path.size() + 3);
+    line.append(1, kind).append(1, ' ').append(Escaped(entry.path)).append(1, '\n');
+    journal_.Write(line.data(), static_cast<int>(line.size()));
+  }
+  entries_.push_back(std::move(entry));
 }
 
 void MSetupTransaction::AppendEntries(std::vector<Entry> entries) {

@@ -70,8 +70,7 @@ public:
   // else could have planted decides nothing. Never throws; what it did or why it left the journal
   // goes to log. Returns the folders an undone run made that hold the journal, outermost first:
   // the lock beside it keeps them, so the caller takes them for its own run.
-  static std::vector<MString> Recover(MString const& journalPath,
-                                      std::function<void(MString const&)> const& log = {});
+  static std::vector<MString> Recover(MString const& journalPath, std::function<void(MString const&)> const& log = {});
   // The journal beside a record.
   static MString JournalPath(MString const& recordPath);
   // The entry name a staged file is written under in its folder (deterministic, so that a

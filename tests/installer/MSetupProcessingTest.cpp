@@ -639,9 +639,10 @@ TEST_F(PresetFileTest, AFailedRunLeavesTheUsersFileAndItsBackupAsTheyWere) {
     temp.WriteFile("t/P/XPresets.xml", UserFile);
     if (*earlierBackup) temp.WriteFile("t/P/XPresets.xmlbackup", earlierBackup);
     enginetest::Tree const before = enginetest::Snapshot(T() + "/P");
-    Load("<s><files enabled=\"1\" currentpath=\"{T}/P\" rewritable=\"0\"><file name=\"XPresets.xml\" op=\"create\" "
-         "content=\"&lt;presets&gt;&lt;preset name=&quot;b&quot;/&gt;&lt;/presets&gt;\"/></files>"
-         "<files enabled=\"1\" currentpath=\"{T}/Q\"><file name=\"z\" op=\"create\" content=\"z\"/></files></s>");
+    Load(
+        "<s><files enabled=\"1\" currentpath=\"{T}/P\" rewritable=\"0\"><file name=\"XPresets.xml\" op=\"create\" "
+        "content=\"&lt;presets&gt;&lt;preset name=&quot;b&quot;/&gt;&lt;/presets&gt;\"/></files>"
+        "<files enabled=\"1\" currentpath=\"{T}/Q\"><file name=\"z\" op=\"create\" content=\"z\"/></files></s>");
     MSetFileWriteFailureForTests([](MString const& path) { return Narrow(path).find("/Q/z") != std::string::npos; });
     EXPECT_NE(Thrown([&] { Install(); }), "");
     MSetFileWriteFailureForTests(nullptr);
@@ -705,8 +706,9 @@ TEST_F(TouchTest, AFailedRunLeavesABundlesTimesAndAFontsMode) {
   SetOld(T() + "/D/X.bundle");
   std::filesystem::create_directories(T() + "/D/Z.ttf/x");
   ASSERT_EQ(chmod((T() + "/D/Z.ttf").c_str(), 0700), 0);
-  Load("<s><files enabled=\"1\" currentpath=\"{T}/D\"><dir name=\"X.bundle\" op=\"create\"/>"
-       "<file name=\"Z.ttf\" op=\"create\"/><file name=\"z\" op=\"create\" content=\"z\"/></files></s>");
+  Load(
+      "<s><files enabled=\"1\" currentpath=\"{T}/D\"><dir name=\"X.bundle\" op=\"create\"/>"
+      "<file name=\"Z.ttf\" op=\"create\"/><file name=\"z\" op=\"create\" content=\"z\"/></files></s>");
   MSetFileWriteFailureForTests([](MString const& path) { return Narrow(path).find("/D/z") != std::string::npos; });
   EXPECT_NE(Thrown([&] { Install(); }), "");
   MSetFileWriteFailureForTests(nullptr);

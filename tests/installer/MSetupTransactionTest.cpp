@@ -221,8 +221,8 @@ TEST_F(TransactionTest, RootTakesBackAUsersJournalWithThatUsersRightsOnly) {
   ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
   struct Row {
     char const* what;
-    bool record;      // a setup.state of the user's beside the journal
-    int folderMode;   // of D
+    bool record;     // a setup.state of the user's beside the journal
+    int folderMode;  // of D
     uid_t recordOwner;
     bool undone;
   } const rows[] = {
