@@ -486,7 +486,9 @@ std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
     return kept;
   }
   std::unique_ptr<MUserRights> rights;
-  if (owner != FileUser() && !(rights = TakeJournalOwnersRights(path, owner))) {
+  // The process's own, or the one whose rights this thread has taken.
+  bool const own = owner == geteuid() || owner == FileUser();
+  if (!own && !(rights = TakeJournalOwnersRights(path, owner))) {
     Say(log, "Journal is not this user's own: ", path);
     return kept;
   }
