@@ -159,7 +159,7 @@ void Start(MXmlItem& record) { record.GetSubItem(MadeFoldersName); }
 
 bool IsListed(MXmlItem const& record) { return record.GetExistingSubItem(MadeFoldersName) != nullptr; }
 
-void Make(MString const& folder, MXmlItem& record) {
+void Make(MString const& folder, MXmlItem& record, std::function<void(MString const&)> const& beforeMaking) {
   std::vector<std::string> steps;
   std::vector<std::string> missing;
   if (Steps(folder, steps)) {
@@ -169,6 +169,8 @@ void Make(MString const& folder, MXmlItem& record) {
       if (!missing.empty() || (lstat(at.c_str(), &s) != 0 && errno == ENOENT)) missing.push_back(at);
     }
   }
+  if (beforeMaking)
+    for (std::string const& at : missing) beforeMaking(MFileSystem::FromSystemPath(at.c_str()));
   MFile::CreatePath(folder);
   MXmlItem& list = *record.GetSubItem(MadeFoldersName);
   for (std::string const& at : missing) {
@@ -195,12 +197,16 @@ std::vector<std::string> Get(MXmlItem const& record) {
 }
 
 void Add(MXmlItem& record, MXmlItem const& other) {
+  std::vector<MString> folders;
+  for (std::string const& folder : Get(other)) folders.push_back(MFileSystem::FromSystemPath(folder.c_str()));
+  Add(record, folders);
+}
+
+void Add(MXmlItem& record, std::vector<MString> const& folders) {
   MXmlItem& list = *record.GetSubItem(MadeFoldersName);
-  for (std::string const& folder : Get(other)) {
-    MString const path = MFileSystem::FromSystemPath(folder.c_str());
+  for (MString const& path : folders)
     if (!list.GetExistingSubItem(FolderName, PathName, path))
       (new MXmlItem(list, FolderName))->SetAttribute(PathName, path);
-  }
 }
 
 void Unmake(MXmlItem& record, std::size_t count) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,10 @@ MString MInstallationKey(MXmlItem const& root);
 // root ("folder" children with a "path"). A record without that child comes from an installer
 // that did not list them: nothing is known of its folders.
 namespace MMadeFolders {
-// Makes the folder with every missing folder above it and adds those it made to the record.
-// Throws the making's MException ("Could not create path \"{0}\".").
-void Make(MString const& folder, MXmlItem& record);
+// Makes the folder with every missing folder above it and adds those it made to the record;
+// beforeMaking, when given, first gets each folder about to be made, outermost first (a journal
+// lists them). Throws the making's MException ("Could not create path \"{0}\".").
+void Make(MString const& folder, MXmlItem& record, std::function<void(MString const&)> const& beforeMaking = {});
 // Starts the list: from now on the record says which folders were made, none so far.
 void Start(MXmlItem& record);
 bool IsListed(MXmlItem const& record);
@@ -56,6 +58,8 @@ bool IsListed(MXmlItem const& record);
 std::vector<std::string> Get(MXmlItem const& record);
 // Adds the folders the other record lists.
 void Add(MXmlItem& record, MXmlItem const& other);
+// Adds the folders, where they are not listed yet.
+void Add(MXmlItem& record, std::vector<MString> const& folders);
 // Removes the folders listed after the first count of them, deepest first, where they are
 // empty, and takes them off the list: what a run made before it was refused.
 void Unmake(MXmlItem& record, std::size_t count);

@@ -20,6 +20,7 @@
 #include "installer/MSetupTransaction.h"
 #include "installer/MSetupWindow.h"
 #include "io/MFile.h"
+#include "io/MFileSystem.h"
 #include "io/MModule.h"
 #include "io/MModuleInstance.h"
 #include "io/MPathFormat.h"
@@ -152,7 +153,13 @@ bool MProcessingSetupPage::Do(int) {
 }
 
 bool MProcessingSetupPage::TakeLock() {
-  return MTakeRunLock(runLock_, MPathFormat<0>::AppendPath(mainPath, MString("setup.state")));
+  // The folders a stopped installation made and this one found there (the lock keeps them) are
+  // this run's to take back or to record.
+  std::vector<MString> madeByStoppedRun;
+  bool const taken =
+      MTakeRunLock(runLock_, MPathFormat<0>::AppendPath(mainPath, MString("setup.state")), &madeByStoppedRun);
+  if (taken) MMadeFolders::Add(GetSetupWindow().GetDefinition(), madeByStoppedRun);
+  return taken;
 }
 
 void MProcessingSetupPage::RunPage() {
@@ -223,23 +230,31 @@ void MProcessingSetupPage::Install() {
   engine.transaction = &transaction;
   bool shortcuts = false;
   try {
+    // The folders made on entering (the main folder had to be there for the journal) are listed
+    // now: a stopped run leaves them to the next one, which takes them back while empty.
+    std::vector<std::string> const listed = MMadeFolders::Get(root);
+    std::vector<MString> made;
+    for (std::size_t i = madeBefore_; i < listed.size(); ++i)
+      made.push_back(MFileSystem::FromSystemPath(listed[i].c_str()));
+    transaction.AddFolders(made);
     // Read before anything is written, while the registry still names the earlier installation.
     std::unique_ptr<MXmlItem> earlier = MEarlierInstallation::ReadOwnRecord(root, mainPath, log);
-    MakeDestinations(root);
+    MakeDestinations(root, transaction);
     engine.Process(&root, &window.library, infoText, fileInfoText, fileProgress, totalProgress, 0);
     FlushMessages();
 
     MString const setupPath = SetupCopyPath(mainPath);
     window.installedSetupPath = setupPath;
-    if (!MFile::Exists(setupPath)) transaction.AddTree(setupPath);
-    CopyInstaller(setupPath);
+    CopyInstaller(setupPath, transaction);
     MInstallationName(root);  // "name" is required beside "installationname" too
 
     infoText->SetContent(MContent(MString("Creating shortcuts..."), MContent::SingleLine));
     // Links of an earlier installation are the same links: only a first installation takes them
     // back when it fails.
     shortcuts = !earlier;
+    transaction_ = &transaction;
     CreateShortcuts(MenuFolder(), root);
+    transaction_ = nullptr;
 
     // Over an earlier installation of the product, the record keeps what that one put there: the
     // uninstaller removes what any of them installed, and still nothing of the user's.
@@ -250,6 +265,7 @@ void MProcessingSetupPage::Install() {
     transaction.Commit();
   } catch (MException&) {
     engine.transaction = nullptr;
+    transaction_ = nullptr;
     nothingLeft_ = transaction.RollBack();
     if (shortcuts) MGuarded("Links", [&] { MSetupShortcuts::DeleteShortcuts(MenuFolder(), root, window.adminRights != 0); });
     throw;
@@ -291,19 +307,21 @@ void MProcessingSetupPage::SetDestinations(MXmlItem& root) {
   ForEachPlacement(root, setCurrentPath);
 }
 
-void MProcessingSetupPage::MakeDestinations(MXmlItem& root) {
-  // The engine would make them as well; made here, the record lists those that were not there.
-  auto make = [&root](MXmlItem& item) {
+void MProcessingSetupPage::MakeDestinations(MXmlItem& root, MSetupTransaction& transaction) {
+  // The engine would make them as well; made here, the record lists those that were not there,
+  // and the journal before they are made.
+  auto const note = [&transaction](MString const& folder) { transaction.AddFolder(folder); };
+  auto make = [&root, &note](MXmlItem& item) {
     if (GetInteger(item, MString("enabled"), 0) == 0 || !MSetupDefinition::GetFlag(item, MString("createpath"), true))
       return;
-    MMadeFolders::Make(GetRequired(item, MString("currentpath")), root);
+    MMadeFolders::Make(GetRequired(item, MString("currentpath")), root, note);
   };
   ForEachPlacement(root, make);
 }
 
-void MProcessingSetupPage::CopyInstaller(MString const& setupPath) {
+void MProcessingSetupPage::CopyInstaller(MString const& setupPath, MSetupTransaction& transaction) {
   if (!MModuleInstance || MModuleInstance->path.IsEmpty()) MThrow(0, "The running installer has no path.");
-  MCopyInstallerBundle(MModuleInstance->path, setupPath);
+  MCopyInstallerBundle(MModuleInstance->path, setupPath, transaction);
 }
 
 void MProcessingSetupPage::StoreInstallation(MString const& key) {
@@ -338,14 +356,24 @@ void MProcessingSetupPage::CreateShortcuts(MString folder, MXmlItem& item) {
     if (target.IsEmpty() || !(MFile::Exists(target) || MPathFormat<0>::IsURL(target))) continue;
     GetRequired(shortcut, MString("name"));
     MGuarded("Links", [&] {
-      MFile::CreateLink(target, MSetupShortcuts::GetLinkPath(folder, shortcut, adminRights), arguments,
-                        shortcut.GetValue());
+      MString const link = MSetupShortcuts::GetLinkPath(folder, shortcut, adminRights);
+      if (transaction_) {
+        // Listed before it is made: a stopped installation's links go with it. One that stands is
+        // an earlier installation's and stays.
+        transaction_->AddMissingFolders(MPathFormat<0>::ExtractPath(link));
+        MString url = link;
+        url << ".url";
+        for (MString const& made : {link, url})
+          if (MFileSystem::GetKind(MFile::GetCorrectPath(made)) == MFileSystem::Kind::None) transaction_->AddNew(made);
+      }
+      MFile::CreateLink(target, link, arguments, shortcut.GetValue());
     });
   }
   MPointerList<MXmlItem> directories;
   MSetupDefinition::GetSubItems(item, MString("shortcutdirectory"), directories);
   for (int i = 0; i < directories.GetCount(); ++i) {
     MString const sub = MSetupShortcuts::GetSubFolder(folder, *directories[i]);
+    if (transaction_) transaction_->AddMissingFolders(sub);
     MFile::CreatePath(sub);
     CreateShortcuts(sub, *directories[i]);
   }

@@ -7,6 +7,7 @@
 
 class MProgressBar;
 class MStatic;
+class MSetupTransaction;
 class MXmlItem;
 
 // The page that installs: it registers the chosen folders as path macros, runs the processing
@@ -53,9 +54,11 @@ private:
   // Over an earlier installation, what its record lists is kept in the new one.
   static void KeepEarlier(MXmlItem& root, MXmlItem const* earlier);
   void SetDestinations(MXmlItem& root);
-  // Makes the folders of the enabled destinations that ask for it, listing those made.
-  void MakeDestinations(MXmlItem& root);
-  void CopyInstaller(MString const& setupPath);
+  // Makes the folders of the enabled destinations that ask for it, listing those made (in the
+  // transaction's journal before they are made).
+  void MakeDestinations(MXmlItem& root, MSetupTransaction& transaction);
+  // The running installer copied to setupPath through the transaction.
+  void CopyInstaller(MString const& setupPath, MSetupTransaction& transaction);
   // Records the product's folder under its key; any failure leaves the registry as it was.
   void StoreInstallation(MString const& key);
   // The folder of the product's menu links.
@@ -74,4 +77,6 @@ private:
   MString refusal_;
   // How many folders the record listed as made before this entry: those after are this entry's.
   std::size_t madeBefore_ = 0;
+  // While the installation makes its links: the transaction that lists them.
+  MSetupTransaction* transaction_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "installer/MRunLock.h"
 
+#include <utility>
+
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
@@ -12,14 +14,18 @@
 
 namespace {
 
-bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupiedText) {
+bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupiedText,
+                 std::vector<MString>* madeByStoppedRun) {
   MString path = stateFile;
   path << ".lock";
   try {
     switch (lock.TryLock(path)) {
       case MFileLock::Outcome::Held:
         // What a run stopped half way left is finished or undone before this one reads the state.
-        MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile));
+        {
+          std::vector<MString> kept = MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile));
+          if (madeByStoppedRun) *madeByStoppedRun = std::move(kept);
+        }
         return true;
       // A run without the right to make a file there (a user's run on root's installation) can
       // change nothing there either, so it goes on unlocked, as far as its rights reach.
@@ -46,11 +52,11 @@ bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupied
 
 }  // namespace
 
-bool MTakeRunLock(MFileLock& lock, MString const& stateFile) {
-  return TakeRunLock(lock, stateFile, MLockNameTakenText);
+bool MTakeRunLock(MFileLock& lock, MString const& stateFile, std::vector<MString>* madeByStoppedRun) {
+  return TakeRunLock(lock, stateFile, MLockNameTakenText, madeByStoppedRun);
 }
 
 bool MTakeInstallationLock(MFileLock& lock) {
   MString const stateFile = MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state"));
-  return TakeRunLock(lock, stateFile, MLockNameTakenInInstallationText);
+  return TakeRunLock(lock, stateFile, MLockNameTakenInInstallationText, nullptr);
 }

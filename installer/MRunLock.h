@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "core/MString.h"
 
 class MFileLock;
@@ -11,8 +13,10 @@ class MFileLock;
 // it, after an information box tells the user that the work is already under way, or when the
 // lock file cannot be had, after an error box with the reason (another user's item standing at the
 // lock file's name is told as such, with the advice to pick another folder): the run then ends
-// without touching anything. GUI thread.
-bool MTakeRunLock(MFileLock& lock, MString const& stateFile);
+// without touching anything. GUI thread. With the lock, what a run stopped half way left is first
+// finished or undone; madeByStoppedRun, when given, gets the folders that run made which hold the
+// lock (see MSetupTransaction::Recover), for this run to take as made by itself.
+bool MTakeRunLock(MFileLock& lock, MString const& stateFile, std::vector<MString>* madeByStoppedRun = nullptr);
 // MTakeRunLock on the installed product in the current folder ("setup.state"), whose state the
 // uninstaller and the update manager change; another folder is no way out for them.
 bool MTakeInstallationLock(MFileLock& lock);

@@ -8,6 +8,7 @@
 #include "io/MLargeResourceLibrary.h"
 #include "io/MMultiFileStream.h"
 
+class MSetupTransaction;
 class MStream;
 class MStyle;
 class MXmlItem;
@@ -80,6 +81,10 @@ void MInstallBundleStyles(MString const& bundle, MStyle& style);
 // Copies bundle without its data file to copy and gives the copied setup.bin mode 0755 (a
 // failure of that alone is ignored). Nothing happens when bundle is copy itself. Copy errors throw.
 void MCopyInstallerBundle(MString const& bundle, MString const& copy);
+// The same as a step of the transaction: a copy where none stands is listed as a new tree; over
+// an earlier copy each file is written beside the one it replaces (new ones listed as new), so
+// that the earlier copy stays whole until the transaction commits.
+void MCopyInstallerBundle(MString const& bundle, MString const& copy, MSetupTransaction& transaction);
 
 // Copies bundle (without its data file) onto the installer copy "setup.app" in folder, retrying
 // a failed copy after a second up to 10,000 times; the copied setup.bin gets mode 0755. Reports

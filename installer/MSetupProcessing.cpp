@@ -295,15 +295,7 @@ void MSetupProcessing::MakeDestination(MXmlItem const& element) {
 }
 
 void MSetupProcessing::NoteNewFolders(MString const& path) {
-  if (!txn_) return;
-  MStringList missing;
-  for (MString at = path; !at.IsEmpty() && !MFile::Exists(at);) {
-    missing.Add(at);
-    MString const up = MPathFormat<0>::ExtractPath(at);
-    if (MFileSystem::IsSameText(up, at)) break;
-    at = up;
-  }
-  for (int i = missing.GetCount() - 1; i >= 0; --i) txn_->AddFolder(missing[i]);
+  if (txn_) txn_->AddMissingFolders(path);
 }
 
 void MSetupProcessing::ProcessItem(MXmlItem& item, char uninstall) {
@@ -410,7 +402,8 @@ void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, M
   if (!params.uninstall) {
     if (create && HasDot(name)) {
       Log(Concat("Touching bundle ", fullPath));
-      TouchNoFollow(fullPath);
+      // A bundle that stood already keeps its times until the run stands.
+      txn_->AfterCommit([fullPath] { TouchNoFollow(fullPath); });
       return;
     }
     if (!IsKeyword(op, "delete")) return;
@@ -546,7 +539,8 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
   if (opened == 0) {
     Log(MString("File not open!"));
     Log(MString("Fixing file permissions"));
-    MFile::SetFileAttributes(fullPath, 0755);
+    // The font stays as it is until the run stands: a failed run leaves its mode too.
+    txn_->AfterCommit([fullPath] { MFile::SetFileAttributes(fullPath, 0755); });
     return;
   }
   CopyFromPayload(target, file);
@@ -691,21 +685,53 @@ void MSetupProcessing::MergePresets(MString const& fullPath, MXmlItem& file) {
     // A folder of the backup's name is the user's data, never deleted: the merge is skipped.
     struct stat backupStat;
     if (StatNoFollow(backup, backupStat) && S_ISDIR(backupStat.st_mode)) return;
-    bool renamed = false;
-    MGuarded("Rename current preset as backup", [&] {
-      if (MFile::Exists(backup)) MFile::DeleteFile(backup);
-      MFile::Rename(fullPath, backup);
-      renamed = true;
+    MFile::HeldFolder const folder = MFile::HoldPath(MPathFormat<0>::ExtractPath(fullPath));
+    if (!folder.IsOpen()) return;
+    std::string old;
+    {
+      MFileStream in;
+      in.Open(fullPath, MSet<unsigned char>(OpenRead | OpenNoLink));
+      char* buffer = const_cast<char*>(copyBuffer_.GetCurPtr());
+      for (int read; (read = in.Read(buffer, CopyBufferSize)) > 0;) old.append(buffer, static_cast<std::size_t>(read));
+    }
+    // The backup and the merged file take their places when the run commits: a failed run leaves
+    // the user's file, and any earlier backup, as they were.
+    MString const backupEntry = WriteThroughTransaction(folder, backup, [&](MFileStream& out) {
+      if (!old.empty()) out.Write(old.data(), static_cast<int>(old.size()));
     });
-    MScopeGuard restore([&] {
-      // The save left nothing at the path: the user's file comes back from the backup. The save's
-      // failure is the one to report.
+    try {
+      WriteThroughTransaction(folder, fullPath, [&](MFileStream& out) { target.Save(out, 0, MString("utf-8")); });
+    } catch (MException&) {
+      // No backup of a merge that does not take place.
       try {
-        if (renamed && !MFile::Exists(fullPath)) MFile::Rename(backup, fullPath);
-      } catch (...) {
+        MFile::DeleteFile(folder, backupEntry);
+      } catch (MException&) {
+        // As the merged file's own: only a broken disk keeps it.
       }
-    });
-    target.Save(fullPath, 0, MString("utf-8"));
-    restore.Dismiss();
+      throw;
+    }
   });
+}
+
+MString MSetupProcessing::WriteThroughTransaction(MFile::HeldFolder const& folder, MString const& fullPath,
+                                                  std::function<void(MFileStream&)> const& write) {
+  MString const entry = MPathFormat<0>::ExtractFileName(fullPath);
+  MFileStream target;
+  bool const staged = CreateTarget(target, fullPath, entry, folder);
+  MString const written = staged ? MSetupTransaction::TempName(entry) : entry;
+  try {
+    write(target);
+    if (staged) sync_file_range(target.GetDescriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    target.Close();
+  } catch (MException&) {
+    // A half-written file never takes a place: the staged one's entry is then passed over.
+    target.Close();
+    try {
+      MFile::DeleteFile(folder, written);
+    } catch (MException&) {
+      // Made a moment ago in the folder held: only a broken disk keeps it.
+    }
+    throw;
+  }
+  return written;
 }

@@ -153,6 +153,10 @@ private:
   // Copies the file's data into the open target, which stays open for its mode.
   void CopyFromPayload(MFileStream& target, MXmlItem& file);
   void MergePresets(MString const& fullPath, MXmlItem& file);
+  // Writes a file of the held folder through the transaction (staged over one that stands, else
+  // new) and returns the entry written; a failed write leaves nothing of it and throws.
+  MString WriteThroughTransaction(MFile::HeldFolder const& folder, MString const& fullPath,
+                                  std::function<void(MFileStream&)> const& write);
   void RemoveFolder(MString const& fullPath);
   // Runs the removal through the gate, when there is one.
   void Remove(MString const& path, std::function<void()> const& remove);

@@ -3,9 +3,12 @@
 
 #include <string>
 
+#include "core/MError.h"
 #include "core/MGuard.h"
+#include "core/MLocale.h"
 #include "installer/MSetupApplication.h"
 #include "installer/MSetupSleep.h"
+#include "installer/MSetupTransaction.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
@@ -37,6 +40,41 @@ void MCopyInstallerBundle(MString const& bundle, MString const& copy) {
   MGuarded("Set setup attributes", [&] {
     MFile::SetFileAttributes(MPathFormat<0>::AppendPath(copy, MString("Contents/MacOS/setup.bin")), 0755);
   });
+}
+
+void MCopyInstallerBundle(MString const& bundle, MString const& copy, MSetupTransaction& transaction) {
+  if (IsSameObject(bundle, copy)) return;
+  if (!MFile::Exists(copy)) {
+    transaction.AddTree(copy);
+    MCopyInstallerBundle(bundle, copy);
+    return;
+  }
+  MStringList entries;
+  MFile::GetFileList(1, 1, bundle, bundle, 1, entries);
+  for (int i = 0; i < entries.GetCount(); ++i) {
+    if (MLocale::CompareStringsNoCS(entries[i], MString("Contents/Resources/setup.dat")) == 0) continue;
+    MString const from = MPathFormat<0>::AppendPath(bundle, entries[i]);
+    MString const to = MPathFormat<0>::AppendPath(copy, entries[i]);
+    bool const folder = MFile::IsDirectory(from);
+    if (!MFile::Exists(to)) {
+      if (folder) {
+        transaction.AddFolder(to);
+        MFile::CreatePath(to);
+      } else {
+        transaction.AddNew(to);
+        MFile::Copy(from, to);
+      }
+    } else if (folder != MFile::IsDirectory(to)) {
+      // A folder for a file or the other way round would fail only once the run commits.
+      MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
+             to);
+    } else if (!folder) {
+      // Copied with mode 0755, as the copy's setup.bin must be.
+      transaction.AddStaged(to);
+      MFile::Copy(from, MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(to),
+                                                   MSetupTransaction::TempName(MPathFormat<0>::ExtractFileName(to))));
+    }
+  }
 }
 
 void MRefreshInstallerCopy(MString const& bundle, MString const& folder) {

@@ -1,19 +1,25 @@
 #include "installer/MSetupTransaction.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <utility>
 
 #include "core/MError.h"
 #include "core/MException.h"
+#include "installer/MRecordTrust.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
+#include "io/MRootOwnership.h"
+#include "io/MUserRights.h"
 #include "io/MXmlItem.h"
 
 namespace {
@@ -87,10 +93,30 @@ bool RemoveEntry(int folder, std::string const& name) {
   return unlinkat(folder, name.c_str(), isFolder ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
 }
 
-// Undoes the entries newest first; false when something listed stays.
-bool Undo(std::vector<Entry> const& entries) {
+// The folder a normalized path lies in.
+std::string FolderOf(std::string const& path) {
+  std::size_t const slash = path.find_last_of('/');
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Whether the folder is the given one or one above it.
+bool Holds(std::string const& folder, std::string const& inner) {
+  return !inner.empty() && (inner == folder || (inner.compare(0, folder.size(), folder) == 0 &&
+                                                inner.size() > folder.size() && inner[folder.size()] == '/'));
+}
+
+// Undoes the entries newest first; false when something listed stays. The folders made that
+// hold the journal's folder stay out of it: the journal and the run's lock lie there, and go
+// first (kept, when given, gets those still there).
+bool Undo(std::vector<Entry> const& entries, std::string const& journalFolder = std::string(),
+          std::vector<std::string>* kept = nullptr) {
   bool whole = true;
   for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
+    if (at->kind == 'D' && Holds(at->path, journalFolder)) {
+      struct stat st;
+      if (kept && lstat(at->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) kept->push_back(at->path);
+      continue;
+    }
     std::string name;
     Descriptor folder = OpenParentOf(at->path, name);
     if (folder.Get() < 0) continue;  // nothing of it can be there
@@ -203,23 +229,28 @@ bool Parse(std::string const& text, std::vector<Entry>& entries, bool& committed
   return !head;
 }
 
-// The journal's text when it is this process's own; else false with the reason.
-bool ReadOwnJournal(std::string const& path, std::string& text, char const*& reason) {
+// The user whose file rights this thread has (a root process may have taken a user's).
+uid_t FileUser() { return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); }
+
+// The journal's text and its owner when it is a regular file of one link that neither its group
+// nor others may write; else false with the reason (none: there is no journal).
+bool ReadJournal(std::string const& path, std::string& text, uid_t& owner, char const*& reason) {
   std::string name;
   Descriptor folder = OpenParentOf(path, name);
   reason = nullptr;
   if (folder.Get() < 0) return false;
   Descriptor file(openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (file.Get() < 0) {
-    if (errno != ENOENT) reason = "cannot be read";
+    if (errno != ENOENT) reason = "Journal cannot be read: ";
     return false;
   }
   struct stat st;
-  if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != geteuid() ||
-      (st.st_mode & 022) != 0 || st.st_size > MaxJournalSize) {
-    reason = "is not this user's own";
+  if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || (st.st_mode & 022) != 0 ||
+      st.st_size > MaxJournalSize) {
+    reason = "Journal is not this user's own: ";
     return false;
   }
+  owner = st.st_uid;
   text.resize(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
   while (done < text.size()) {
@@ -229,6 +260,37 @@ bool ReadOwnJournal(std::string const& path, std::string& text, char const*& rea
   }
   text.resize(done);
   return true;
+}
+
+// Root's run on a journal a user wrote: acted on with that user's rights (this thread's, for the
+// scope of the result) where the record beside it is that user's word, or where there is no
+// record and nobody else could have written its folder. Else null: it decides nothing.
+std::unique_ptr<MUserRights> TakeJournalOwnersRights(std::string const& path, uid_t owner) {
+  if (FileUser() != 0 || owner == 0) return nullptr;
+  std::string folder;
+  if (!MRecordTrust::Resolve(MFileSystem::FromSystemPath(FolderOf(path).c_str()), folder)) return nullptr;
+  MRootOwnership::Writers writers;
+  writers.user = owner;
+  switch (MRecordTrust::JudgeRecord(folder, writers)) {
+    case MRecordTrust::Word::User:
+      break;
+    case MRecordTrust::Word::Missing:
+      if (MRootOwnership::IsWrittenOnlyBy(folder, MRootOwnership::Kind::Folder, MRootOwnership::Above::EveryOrSticky,
+                                          writers))
+        break;
+      return nullptr;
+    default:
+      return nullptr;
+  }
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return nullptr;
+  try {
+    return std::make_unique<MUserRights>(owner, found->pw_gid);
+  } catch (MException&) {
+    return nullptr;
+  }
 }
 
 void Say(std::function<void(MString const&)> const& log, char const* text, std::string const& path) {
@@ -266,6 +328,9 @@ MString MSetupTransaction::JournalPath(MString const& recordPath) {
 MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<void(MString const&)> log)
     : journalPath_(journalPath), log_(std::move(log)) {
   if (journalPath_.IsEmpty()) return;
+  std::string normalized;
+  if (MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath_), normalized))
+    journalFolder_ = FolderOf(normalized);
   Recover(journalPath_, log_);
   try {
     journal_.Open(journalPath_, MSet<unsigned char>(OpenWrite | OpenCreate));
@@ -310,6 +375,33 @@ void MSetupTransaction::AppendNormalized(char kind, std::string path) {
   entries_.push_back(std::move(entry));
 }
 
+void MSetupTransaction::AppendEntries(std::vector<Entry> entries) {
+  if (journal_.IsOpen()) {
+    std::string lines;
+    for (Entry const& entry : entries)
+      lines.append(1, entry.kind).append(1, ' ').append(Escaped(entry.path)).append(1, '\n');
+    journal_.Write(lines.data(), static_cast<int>(lines.size()));
+  }
+  for (Entry& entry : entries) entries_.push_back(std::move(entry));
+}
+
+void MSetupTransaction::AddFolders(std::vector<MString> const& paths) {
+  std::vector<Entry> entries;
+  for (MString const& path : paths) entries.push_back({'D', Normalized(path)});
+  if (!entries.empty()) AppendEntries(std::move(entries));
+}
+
+void MSetupTransaction::AddMissingFolders(MString const& path) {
+  MStringList missing;
+  for (MString at = path; !at.IsEmpty() && !MFile::Exists(at);) {
+    missing.Add(at);
+    MString const up = MPathFormat<0>::ExtractPath(at);
+    if (MFileSystem::IsSameText(up, at)) break;
+    at = up;
+  }
+  for (int i = missing.GetCount() - 1; i >= 0; --i) AddFolder(missing[i]);
+}
+
 void MSetupTransaction::AddFolder(MString const& path) { Append('D', path); }
 void MSetupTransaction::AddNew(MString const& path) { Append('N', path); }
 void MSetupTransaction::AddTree(MString const& path) { Append('T', path); }
@@ -351,13 +443,23 @@ void MSetupTransaction::Commit() {
            MFileSystem::FromSystemPath(failed.c_str()));
   }
   RemoveJournal();
+  for (auto const& step : afterCommit_) {
+    try {
+      step();
+    } catch (MException& e) {
+      // The run stands: a step on what it left only goes to the log.
+      if (log_) log_(e.message);
+    }
+  }
 }
+
+void MSetupTransaction::AfterCommit(std::function<void()> step) { afterCommit_.push_back(std::move(step)); }
 
 bool MSetupTransaction::RollBack() {
   if (finished_) return !committed_;
   finished_ = true;
   journal_.Close();
-  bool const whole = Undo(entries_);
+  bool const whole = Undo(entries_, journalFolder_);
   if (whole) RemoveJournal();
   return whole;
 }
@@ -371,31 +473,46 @@ void MSetupTransaction::RemoveJournal() {
   if (folder.Get() >= 0) unlinkat(folder.Get(), name.c_str(), 0);
 }
 
-void MSetupTransaction::Recover(MString const& journalPath, std::function<void(MString const&)> const& log) {
+std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
+                                                std::function<void(MString const&)> const& log) {
+  std::vector<MString> kept;
   std::string path;
-  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath), path) || path == "/") return;
+  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath), path) || path == "/") return kept;
   std::string text;
   char const* reason = nullptr;
-  if (!ReadOwnJournal(path, text, reason)) {
-    if (reason) Say(log, reason[0] == 'c' ? "Journal cannot be read: " : "Journal is not this user's own: ", path);
-    return;
+  uid_t owner = 0;
+  if (!ReadJournal(path, text, owner, reason)) {
+    if (reason) Say(log, reason, path);
+    return kept;
+  }
+  std::unique_ptr<MUserRights> rights;
+  // The process's own, or the one whose rights this thread has taken.
+  bool const own = owner == geteuid() || owner == FileUser();
+  if (!own && !(rights = TakeJournalOwnersRights(path, owner))) {
+    Say(log, "Journal is not this user's own: ", path);
+    return kept;
   }
   std::vector<Entry> entries;
   bool committed = false;
   if (!Parse(text, entries, committed)) {
     Say(log, "Journal is damaged: ", path);
-    return;
+    return kept;
   }
   bool whole = true;
+  std::vector<std::string> keptFolders;
   if (committed) {
     Say(log, "Finishing the run of journal ", path);
     std::string failed;
     Finish(entries, failed);
   } else {
     Say(log, "Undoing the run of journal ", path);
-    whole = Undo(entries);
+    whole = Undo(entries, FolderOf(path), &keptFolders);
   }
   std::string name;
   Descriptor folder = OpenParentOf(path, name);
   if (whole && folder.Get() >= 0) unlinkat(folder.Get(), name.c_str(), 0);
+  // Outermost first, as they were made.
+  for (auto at = keptFolders.rbegin(); at != keptFolders.rend(); ++at)
+    kept.push_back(MFileSystem::FromSystemPath(at->c_str()));
+  return kept;
 }

@@ -34,6 +34,10 @@ public:
   // Each before the step it names is taken: a folder about to be made, a file about to be created
   // where nothing stands, a folder tree copied where nothing stood, an object to remove at Commit.
   void AddFolder(MString const& path);
+  // Folders made already, outermost first, in one step of the journal.
+  void AddFolders(std::vector<MString> const& paths);
+  // The folders of the path that are not there yet, outermost first: about to be made.
+  void AddMissingFolders(MString const& path);
   void AddNew(MString const& path);
   void AddTree(MString const& path);
   void AddRemoval(MString const& path);
@@ -43,6 +47,10 @@ public:
   // The same for a path already normalized as the system receives it (a held folder's entry).
   void AddNewNormalized(std::string const& path);
   void AddStagedNormalized(std::string const& path);
+  // A change of what stands already (its mode, its times) that is no file's data: taken once the
+  // run has committed, so that a failed or stopped run leaves it as it was. Its MException goes to
+  // the log.
+  void AfterCommit(std::function<void()> step);
   // The record saved (as the engine's readers read it) under path's temporary name, staged.
   void StageRecord(MXmlItem const& record, MString const& path);
 
@@ -56,10 +64,13 @@ public:
   bool IsCommitted() const { return committed_; }
 
   // Finishes or undoes the run a journal at journalPath records, when one is there and it is this
-  // process's own (a regular file of this user's, one link, that nobody else may write): a
-  // journal anyone else could have planted decides nothing. Never throws; what it did or why it
-  // left the journal goes to log.
-  static void Recover(MString const& journalPath, std::function<void(MString const&)> const& log = {});
+  // process's own (a regular file of this user's, one link, that nobody else may write), or, for
+  // root, a user's whose record beside it is that user's word (no record: whose folder only root
+  // and that user may write); that one is acted on with that user's rights alone. A journal anyone
+  // else could have planted decides nothing. Never throws; what it did or why it left the journal
+  // goes to log. Returns the folders an undone run made that hold the journal, outermost first:
+  // the lock beside it keeps them, so the caller takes them for its own run.
+  static std::vector<MString> Recover(MString const& journalPath, std::function<void(MString const&)> const& log = {});
   // The journal beside a record.
   static MString JournalPath(MString const& recordPath);
   // The entry name a staged file is written under in its folder (deterministic, so that a
@@ -74,12 +85,17 @@ public:
 private:
   void Append(char kind, MString const& path);
   void AppendNormalized(char kind, std::string path);
+  // One write of the journal for all of them.
+  void AppendEntries(std::vector<Entry> entries);
   void RemoveJournal();
 
   MString journalPath_;
   std::function<void(MString const&)> log_;
   MFileStream journal_;
+  // The journal's folder, normalized; empty without a journal.
+  std::string journalFolder_;
   std::vector<Entry> entries_;
+  std::vector<std::function<void()>> afterCommit_;
   bool committed_ = false;
   bool finished_ = false;
 };

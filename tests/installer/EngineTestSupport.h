@@ -5,7 +5,9 @@
 // folders in the test's temporary folder, and the retry question answered by the script.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,19 @@ using payloadtest::ArchiveStream;
 
 inline int pauses = 0;
 inline void CountPause(int) { ++pauses; }
+
+// Every object below a folder: relative path -> "d" for a folder, else the file's bytes.
+using Tree = std::map<std::string, std::string>;
+
+inline Tree Snapshot(std::string const& folder) {
+  Tree tree;
+  if (!std::filesystem::exists(folder)) return tree;
+  for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string const relative = std::filesystem::relative(entry.path(), folder).string();
+    tree[relative] = entry.is_directory() ? "d" : ReadFileBytes(entry.path().string());
+  }
+  return tree;
+}
 
 class EngineFixture : public setuptest::SetupFixture {
 protected:

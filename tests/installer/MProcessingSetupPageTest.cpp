@@ -14,12 +14,14 @@
 #include "WizardTestPages.h"
 #include "installer/MDirectorySetupPage.h"
 #include "installer/MInfoSetupPage.h"
+#include "installer/MInstallationFolder.h"
 #include "installer/MProcessingSetupPage.h"
 #include "installer/MRunLock.h"
 #include "installer/MSetupShortcuts.h"
 #include "installer/MSetupWindow.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
+#include "tests/support/MChildProcess.h"
 #include "widgets/MButton.h"
 
 namespace {
@@ -351,6 +353,118 @@ TEST_F(ProcessingPageTest, AnInstallationOnAFullDiskLeavesNothingAndSaysItFailed
     window->errorPage->ProcessExitClick();
   }
   EXPECT_TRUE(temp.Present("t/told"));
+}
+
+// A fresh installation stopped before it stands leaves a journal that lists every folder it made,
+// the main folder and those above it among them: the next run that takes the folder's lock takes
+// back the files and the folders that do not hold the lock, and is handed those that do, which go
+// once the lock has; a new installation there records them as made by itself, as if no run had
+// been stopped.
+TEST_F(ProcessingPageTest, AFreshInstallationStoppedHalfWayIsTakenBackByTheNextRun) {
+  std::string const definition =
+      R"(<setup name="P"><directory id="d" name="D" path="{T}/Demo/Product"/>)"
+      R"(<files enabled="1" destination="{d}"><file name="a.txt" op="create" content="a"/>)"
+      R"(<dir name="sub" op="create"><file name="b.txt" op="create" content="b"/></dir></files>)"
+      R"(<files enabled="1" destination="{T}/Other/Place"><file name="c.txt" op="create" content="c"/></files>)"
+      R"(<shortcut name="Up" preset="update"/><shortcut name="Desk" destination="{T}" desktop="1"/>)"
+      R"(<shortcutdirectory name="Sub"><shortcut name="In" destination="{T}"/></shortcutdirectory>)"
+      R"(<onerror><info type="error"/></onerror></setup>)";
+  auto fresh = [&] {
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    std::filesystem::remove_all(temp.At("home/Desktop"));
+    std::filesystem::create_directories(T());
+  };
+  fresh();
+  Wizard(definition);
+  enginetest::Tree const installed = enginetest::Snapshot(T());
+  MXmlItem record;
+  record.Load(temp.M("t/Demo/Product/setup.state"));
+  std::string listed;
+  for (std::string const& folder : MMadeFolders::Get(record)) listed += folder + " ";
+  ASSERT_EQ(listed, T() + "/Demo " + T() + "/Demo/Product " + T() + "/Other " + T() + "/Other/Place ");
+
+  struct Row {
+    char const* what;
+    char const* fragment;  // the run stops at this write to a path holding fragment
+    int countdown;
+  } const rows[] = {
+      {"listing the first folder it makes after the journal", "setup.state.journal", 3},
+      {"a file's data", "/a.txt", 1},
+      {"a file in a folder of the payload", "/sub/b.txt", 1},
+      {"a file in a destination it made", "/c.txt", 1},
+      {"its record, after the installer copy and the links", ".setup.state.msetup-new", 1},
+  };
+  static std::string stopFragment;
+  static int stopCountdown;
+  auto stopped = [&](Row const& row) {
+    fresh();
+    stopFragment = row.fragment;
+    stopCountdown = row.countdown;
+    std::string const child = MRunInChild([&] {
+      MSetFileWriteFailureForTests([](MString const& path) {
+        if (Text(path).find(stopFragment) != std::string::npos && --stopCountdown <= 0) _exit(0);
+        return false;
+      });
+      Wizard(definition);
+      return std::string("not stopped");
+    });
+    EXPECT_EQ(child, "");
+    EXPECT_TRUE(temp.Present("t/Demo/Product/setup.state.journal"));
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    stopped(row);
+    {
+      MFileLock lock;
+      std::vector<MString> handedOver;
+      ASSERT_TRUE(MTakeRunLock(lock, temp.M("t/Demo/Product/setup.state"), &handedOver));
+      MXmlItem own;
+      MMadeFolders::Add(own, handedOver);
+      lock.Unlock();
+      lock.RemoveFile();
+      MMadeFolders::Unmake(own, 0);
+      EXPECT_EQ(enginetest::Snapshot(T()), enginetest::Tree{}) << "nothing of the stopped run is left";
+      EXPECT_EQ(enginetest::Snapshot(temp.At(Menu)), enginetest::Tree{}) << "no link, no folder of links";
+      EXPECT_EQ(temp.Names("home/Desktop"), std::vector<std::string>{});
+    }
+    stopped(row);
+    boxes.clear();
+    auto window = Wizard(definition);
+    EXPECT_NE(window->currentPage, window->errorPage);
+    EXPECT_EQ(enginetest::Snapshot(T()), installed) << "the same files, the same record";
+  }
+}
+
+// Over an earlier installer copy, the copy takes its place only when the installation stands: a
+// failed run leaves the earlier one byte for byte, a run that stands replaces its files.
+TEST_F(ProcessingPageTest, AFailedRunLeavesAnEarlierInstallerCopyAsItWas) {
+  std::string const definition =
+      R"(<setup name="P"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"
+      R"(<file name="a.txt" op="create" content="a"/></files><onerror><info type="error"/></onerror></setup>)";
+  for (bool const fails : {true, false}) {
+    SCOPED_TRACE(fails ? "failed" : "standing");
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    temp.WriteFile("t/d/setup.app/Contents/MacOS/setup.bin", "earlier program");
+    temp.WriteFile("t/d/setup.app/Contents/Info.plist", "earlier list");
+    enginetest::Tree const earlier = enginetest::Snapshot(temp.At("t/d/setup.app"));
+    boxes.clear();
+    auto window = Wizard(definition, [&] {
+      if (fails)
+        MSetFileWriteFailureForTests(
+            [](MString const& path) { return Text(path).find(".setup.state.msetup-new") != std::string::npos; });
+    });
+    MSetFileWriteFailureForTests(nullptr);
+    EXPECT_EQ(window->currentPage == window->errorPage, fails);
+    enginetest::Tree expected = earlier;
+    if (!fails) {
+      expected["Contents/MacOS/setup.bin"] = "program";
+      expected["Contents/Resources"] = "d";  // the bundle's, without its data file
+    }
+    EXPECT_EQ(enginetest::Snapshot(temp.At("t/d/setup.app")), expected);
+    EXPECT_EQ(temp.Names("t/d/setup.app/Contents/MacOS"), std::vector<std::string>{"setup.bin"});
+  }
 }
 
 // A folder recorded for the installation that names no folder of its own (the folder page, when

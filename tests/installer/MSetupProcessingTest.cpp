@@ -578,9 +578,9 @@ TEST_F(PresetFileTest, TheUsersFileSurvivesEveryFailure) {
   };
   static std::string failing;
   Row const rows[] = {
-      {"a failed save puts the user's file back",
+      {"a failed save leaves the user's file and no backup",
        [&] {
-         failing = T() + "/P/XPresets.xml";
+         failing = T() + "/P/.XPresets.xml.msetup-new";
          MSetFileWriteFailureForTests([](MString const& path) { return Narrow(path) == failing; });
        },
        false, [&] { EXPECT_FALSE(temp.Present("t/P/XPresets.xmlbackup")); }},
@@ -630,6 +630,27 @@ TEST_F(PresetFileTest, TheUsersFileSurvivesEveryFailure) {
   }
 }
 
+// The merge takes effect with the run: a run that fails after it leaves the user's file and any
+// earlier backup byte for byte, and nothing beside them.
+TEST_F(PresetFileTest, AFailedRunLeavesTheUsersFileAndItsBackupAsTheyWere) {
+  for (char const* earlierBackup : {"", "<presets/>\n"}) {
+    SCOPED_TRACE(*earlierBackup ? "with an earlier backup" : "without a backup");
+    std::filesystem::remove_all(T());
+    temp.WriteFile("t/P/XPresets.xml", UserFile);
+    if (*earlierBackup) temp.WriteFile("t/P/XPresets.xmlbackup", earlierBackup);
+    enginetest::Tree const before = enginetest::Snapshot(T() + "/P");
+    Load(
+        "<s><files enabled=\"1\" currentpath=\"{T}/P\" rewritable=\"0\"><file name=\"XPresets.xml\" op=\"create\" "
+        "content=\"&lt;presets&gt;&lt;preset name=&quot;b&quot;/&gt;&lt;/presets&gt;\"/></files>"
+        "<files enabled=\"1\" currentpath=\"{T}/Q\"><file name=\"z\" op=\"create\" content=\"z\"/></files></s>");
+    MSetFileWriteFailureForTests([](MString const& path) { return Narrow(path).find("/Q/z") != std::string::npos; });
+    EXPECT_NE(Thrown([&] { Install(); }), "");
+    MSetFileWriteFailureForTests(nullptr);
+    EXPECT_TRUE(Logged("Processing preset file /P/XPresets.xml"));
+    EXPECT_EQ(enginetest::Snapshot(T() + "/P"), before);
+  }
+}
+
 // A fake "touch" first on PATH that records being called.
 class TouchTest : public enginetest::EngineFixture {
 protected:
@@ -676,6 +697,28 @@ TEST_F(TouchTest, ALinkAtTheBundlesPlaceIsTouchedItselfNotItsTarget) {
   EXPECT_TRUE(Logged("Touching bundle /D/X.bundle"));
   EXPECT_EQ(Modified(temp.At("elsewhere"), true), 978307200);
   EXPECT_FALSE(temp.Present("touch-calls"));
+}
+
+// What an installation changes of what stands (a bundle's times, the mode of a font it could not
+// replace) changes only once the run stands: a failed run leaves both as they were.
+TEST_F(TouchTest, AFailedRunLeavesABundlesTimesAndAFontsMode) {
+  std::filesystem::create_directories(T() + "/D/X.bundle");
+  SetOld(T() + "/D/X.bundle");
+  std::filesystem::create_directories(T() + "/D/Z.ttf/x");
+  ASSERT_EQ(chmod((T() + "/D/Z.ttf").c_str(), 0700), 0);
+  Load(
+      "<s><files enabled=\"1\" currentpath=\"{T}/D\"><dir name=\"X.bundle\" op=\"create\"/>"
+      "<file name=\"Z.ttf\" op=\"create\"/><file name=\"z\" op=\"create\" content=\"z\"/></files></s>");
+  MSetFileWriteFailureForTests([](MString const& path) { return Narrow(path).find("/D/z") != std::string::npos; });
+  EXPECT_NE(Thrown([&] { Install(); }), "");
+  MSetFileWriteFailureForTests(nullptr);
+  EXPECT_EQ(Modified(T() + "/D/X.bundle", false), 978307200);
+  EXPECT_EQ(temp.Mode("t/D/Z.ttf"), 0700);
+  // The same run standing touches the bundle and fixes the font's mode.
+  time_t const start = time(nullptr);
+  Install();
+  EXPECT_GE(Modified(T() + "/D/X.bundle", false), start);
+  EXPECT_EQ(temp.Mode("t/D/Z.ttf"), 0755);
 }
 
 // As root for an invoking user: what lands in the user's home belongs to the user.

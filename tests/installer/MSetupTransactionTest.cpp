@@ -1,11 +1,11 @@
 // A run of the engine as one transaction: a failed or killed update leaves every installed file as
 // it was and nothing the record does not name; a journal a killed run left is finished or undone.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "EngineTestSupport.h"
@@ -17,18 +17,8 @@
 namespace transactiontest {
 namespace {
 
-// Every object below a folder: relative path -> "d" for a folder, else the file's bytes.
-using Tree = std::map<std::string, std::string>;
-
-Tree Snapshot(std::string const& folder) {
-  Tree tree;
-  if (!std::filesystem::exists(folder)) return tree;
-  for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    std::string const relative = std::filesystem::relative(entry.path(), folder).string();
-    tree[relative] = entry.is_directory() ? "d" : ReadFileBytes(entry.path().string());
-  }
-  return tree;
-}
+using enginetest::Snapshot;
+using enginetest::Tree;
 
 constexpr char const* InstalledXml =
     "<s><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"a.txt\" op=\"create\" content=\"old a\"/>"
@@ -59,6 +49,16 @@ bool FailsAsFull(MString const& path) {
 class TransactionTest : public enginetest::EngineFixture {
 protected:
   std::string Journal() const { return T() + "/D/setup.state.journal"; }
+
+  // What a stopped run left in D alone: the old a and its staged new data, a new file n, and the
+  // journal.
+  void PlantStoppedRun(std::string const& journal) {
+    std::filesystem::remove_all(T());
+    temp.WriteFile("t/D/a", "old");
+    temp.WriteFile("t/D/.a.msetup-new", "new");
+    temp.WriteFile("t/D/n", "made");
+    temp.WriteFile("t/D/setup.state.journal", journal);
+  }
 
   // The installed state every case starts from.
   Tree InstallFirst() {
@@ -196,18 +196,63 @@ TEST_F(TransactionTest, TheNextRunFinishesOrUndoesWhatTheJournalRecords) {
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
-    std::filesystem::remove_all(T());
-    temp.WriteFile("t/D/a", "old");
-    temp.WriteFile("t/D/.a.msetup-new", "new");
-    temp.WriteFile("t/D/n", "made");
+    PlantStoppedRun(row.journal);
     temp.WriteFile("t/D/old", "x");
     std::filesystem::create_directories(T() + "/D/f");
-    temp.WriteFile("t/D/setup.state.journal", row.journal);
     ASSERT_EQ(chmod(Journal().c_str(), row.mode), 0);
     Tree const untouched = Snapshot(T());
     MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"));
     // The journal goes once it is done with.
     EXPECT_EQ(Snapshot(T()), row.expected.empty() ? untouched : row.expected);
+  }
+}
+
+// A journal a user's run wrote (an elevated update over the user's own record writes with the
+// user's rights) is acted on by root's next run with that user's rights alone: what the user
+// could not have changed stays. One that others could have written decides nothing.
+TEST_F(TransactionTest, RootTakesBackAUsersJournalWithThatUsersRightsOnly) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct passwd const* nobody = getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "needs the user nobody";
+  uid_t const user = nobody->pw_uid;
+  gid_t const group = nobody->pw_gid;
+  std::string const d = T() + "/D";
+  // The user reaches the folder, as a user's own folders are reached.
+  ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+  struct Row {
+    char const* what;
+    bool record;     // a setup.state of the user's beside the journal
+    int folderMode;  // of D
+    uid_t recordOwner;
+    bool undone;
+  } const rows[] = {
+      {"the user's record", true, 0755, user, true},
+      {"no record, a folder only root and the user write", false, 0755, user, true},
+      {"a folder others may write", true, 0777, user, false},
+      {"a record of another user", true, 0755, user + 1, false},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    PlantStoppedRun("msetup-journal 1\nS " + d + "/a\nN " + d + "/n\nN " + d + "/root/x\n");
+    // Root's folder inside the user's: the user may not remove what lies in it.
+    temp.WriteFile("t/D/root/x", "root's");
+    if (row.record) temp.WriteFile("t/D/setup.state", "<s/>");
+    for (char const* mine : {"t/D", "t/D/a", "t/D/.a.msetup-new", "t/D/n", "t/D/setup.state.journal"})
+      ASSERT_EQ(chown(temp.At(mine).c_str(), user, group), 0) << mine;
+    if (row.record) {
+      ASSERT_EQ(chown(temp.At("t/D/setup.state").c_str(), row.recordOwner, group), 0);
+    }
+    ASSERT_EQ(chmod(d.c_str(), row.folderMode), 0);
+    ASSERT_EQ(chmod(Journal().c_str(), 0600), 0);
+    Tree const untouched = Snapshot(T());
+    MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"));
+    Tree expected = untouched;
+    if (row.undone) {
+      // Root's file stays, and with it the journal, for a run with the rights to finish it.
+      expected.erase("D/.a.msetup-new");
+      expected.erase("D/n");
+    }
+    EXPECT_EQ(Snapshot(T()), expected);
   }
 }
 

@@ -613,5 +613,45 @@ TEST_F(E2EUpdateInstallTest, AnElevatedUpdateChangesNothingItsRecordsUserCouldNo
   }
 }
 
+// A journal that an update run with the user's rights left in the user's installation is acted on
+// by root's next run (here an update manager that finds nothing to install: it only takes the
+// lock) with the user's rights: the user's file it lists goes, root's stays. One in a folder
+// others may write decides nothing.
+TEST_F(E2EUpdateInstallTest, RootsNextRunTakesBackAUsersJournalWithTheUsersRights) {
+  std::filesystem::remove_all(harness_.Host(folder_));
+  std::filesystem::remove(harness_.Host("/Library/Application Support/Quorvant/MInstallations.dat"));
+  InstallD1("/Users/tester/Demo");
+  struct Row {
+    char const* name;
+    int folderMode;
+    bool undone;
+  } const rows[] = {
+      {"the user's record in their folder", 0755, true},
+      {"a folder others may write", 0777, false},
+  };
+  for (Row const& row : rows) try {
+      SCOPED_TRACE(row.name);
+      temp_.WriteFile(StatePath(), state0_);
+      temp_.WriteFile("root/Sentinel/kept", "root's");
+      temp_.WriteFile("root" + folder_ + "/stale.txt", "stale");
+      temp_.WriteFile("root" + folder_ + "/setup.state.journal",
+                      "msetup-journal 1\nN " + folder_ + "/stale.txt\nN /Sentinel/kept\n");
+      for (char const* mine : {"/setup.state", "/stale.txt", "/setup.state.journal"})
+        ASSERT_EQ(lchown(harness_.Host(folder_ + mine).c_str(), e2e::TesterUid, e2e::TesterUid), 0) << mine;
+      ASSERT_EQ(chmod(harness_.Host(folder_ + "/setup.state.journal").c_str(), 0600), 0);
+      ASSERT_EQ(chmod(harness_.Host(folder_).c_str(), row.folderMode), 0);
+      // Nothing to install: the run only takes the lock and looks.
+      LoopbackServer server(harness_.Listen(80), std::map<std::string, LoopbackServer::Step>{
+                                                     {"/updmac/?op=getindex", Reply(Ok("<i></i>"))}});
+      e2e::Result const r = RunUpdate("box . | answer | Button0\n");
+      EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+      ASSERT_EQ(chmod(harness_.Host(folder_).c_str(), 0755), 0);
+      EXPECT_EQ(Present(folder_ + "/stale.txt"), !row.undone) << Transcript();
+      EXPECT_EQ(temp_.ReadFile("root/Sentinel/kept"), "root's");
+    } catch (MException& e) {
+      FAIL() << row.name << ": " << Text(e.message) << Transcript();
+    }
+}
+
 }  // namespace
 }  // namespace e2eupdateinstalltest
