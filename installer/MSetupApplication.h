@@ -85,9 +85,11 @@ void MCopyInstallerBundle(MString const& bundle, MString const& copy);
 // an earlier copy each file is written beside the one it replaces (new ones listed as new), so
 // that the earlier copy stays whole until the transaction commits.
 void MCopyInstallerBundle(MString const& bundle, MString const& copy, MSetupTransaction& transaction);
+// The same in a transaction of its own, committed: a copy that fails leaves the earlier one whole.
+void MReplaceInstallerCopy(MString const& bundle, MString const& copy);
 
-// Copies bundle (without its data file) onto the installer copy "setup.app" in folder, retrying
-// a failed copy after a second up to 10,000 times; the copied setup.bin gets mode 0755. Reports
+// Copies bundle (without its data file) onto the installer copy "setup.app" in folder, as
+// MReplaceInstallerCopy does, retrying a failed copy after a second up to 10,000 times; the copied setup.bin gets mode 0755. Reports
 // nothing. Nothing happens when bundle is that copy itself.
 void MRefreshInstallerCopy(MString const& bundle, MString const& folder);
 

@@ -77,12 +77,19 @@ void MCopyInstallerBundle(MString const& bundle, MString const& copy, MSetupTran
   }
 }
 
+void MReplaceInstallerCopy(MString const& bundle, MString const& copy) {
+  // The copy is the installation's uninstaller: a refresh that fails half way leaves it as it was.
+  MSetupTransaction transaction;
+  MCopyInstallerBundle(bundle, copy, transaction);
+  transaction.Commit();
+}
+
 void MRefreshInstallerCopy(MString const& bundle, MString const& folder) {
   MString name("setup");
   MString const copy = MPathFormat<0>::AppendPath(folder, name << MFile::PostfixEXE);
   for (int attempt = 0; attempt < 10000; ++attempt) {
     try {
-      MCopyInstallerBundle(bundle, copy);
+      MReplaceInstallerCopy(bundle, copy);
       return;
     } catch (MException&) {
       MSetupSleep(1000);

@@ -65,8 +65,8 @@ void MSetupApplication::PerformUpdatingEXE() {
     std::string trusted;
     std::unique_ptr<MUserRights> const rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted);
     MString name("setup");
-    MCopyInstallerBundle(path, MPathFormat<0>::AppendPath(folder.IsEmpty() ? MFile::GetCurrentPath() : folder,
-                                                          name << MFile::PostfixEXE));
+    MReplaceInstallerCopy(path, MPathFormat<0>::AppendPath(folder.IsEmpty() ? MFile::GetCurrentPath() : folder,
+                                                           name << MFile::PostfixEXE));
   } catch (MException&) {
   }
 }

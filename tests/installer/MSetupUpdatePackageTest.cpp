@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,33 @@ TEST_F(UpdatePackageTest, ThePackageFindsItsInstallationInstallsAndRefreshesTheI
     EXPECT_EQ(temp.ReadFile("inst/setup.app/Contents/Resources/mine"), "m");
     EXPECT_FALSE(temp.Present("dl/setup.app"));
   }
+}
+
+TEST_F(UpdatePackageTest, ARefreshThatFailsHalfWayLeavesTheInstallerCopyAsItWas) {
+  // The package's bundle has more files beside setup.bin, the installed copy their earlier
+  // versions, and a folder where one of them goes: whichever the copy meets first, none changes.
+  Register("DemoProduct");
+  std::string const bundle = Package(" name=\"Demo Product\"", std::string(" time=\"") + Later + "\"");
+  std::vector<std::string> const others = {"a", "b", "c", "d", "e"};
+  for (std::string const& name : others) {
+    temp.WriteFile("dl/fix.app/Contents/MacOS/" + name, "new " + name);
+    temp.WriteFile("inst/setup.app/Contents/MacOS/" + name, "old " + name);
+  }
+  temp.WriteFile("dl/fix.app/Contents/MacOS/clash", "new");
+  temp.WriteFile("inst/setup.app/Contents/MacOS/clash/inner", "i");
+  Process();
+  EXPECT_EQ(Run(bundle, {"root"}), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{Success});
+  EXPECT_EQ(temp.ReadFile("inst/new.txt"), "NEW");
+  EXPECT_EQ(temp.ReadFile("inst/setup.app/Contents/MacOS/setup.bin"), "old program");
+  for (std::string const& name : others)
+    EXPECT_EQ(temp.ReadFile("inst/setup.app/Contents/MacOS/" + name), "old " + name);
+  EXPECT_EQ(temp.ReadFile("inst/setup.app/Contents/MacOS/clash/inner"), "i");
+  std::vector<std::string> names;
+  for (auto const& entry : std::filesystem::directory_iterator(temp.At("inst/setup.app/Contents/MacOS")))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "clash", "d", "e", "setup.bin"}));
 }
 
 TEST_F(UpdatePackageTest, AFailedRefreshOfTheInstallerCopyIsNotReported) {
