@@ -55,6 +55,22 @@ std::string Normalized(MString const& text) {
   return Joined(steps, steps.size());
 }
 
+// The folders of the path that are not there, outermost first, as the system reaches them: the
+// ones making it makes. The walk goes up from the folder and stops at the first step that stands
+// (or cannot be looked at), so a folder that is there costs one look.
+std::vector<std::string> Missing(MString const& folder) {
+  std::vector<std::string> steps, missing;
+  if (!Steps(folder, steps)) return missing;
+  for (std::size_t i = steps.size(); i > 0; --i) {
+    std::string at = Joined(steps, i);
+    struct stat s;
+    if (lstat(at.c_str(), &s) == 0 || errno != ENOENT) break;
+    missing.push_back(std::move(at));
+  }
+  std::reverse(missing.begin(), missing.end());
+  return missing;
+}
+
 MString Formatted(char const* text, std::string const& folder) {
   return MStringFormatter(MTranslated(text)).arg(MShownFolder(MFileSystem::FromSystemPath(folder.c_str()))).GetString();
 }
@@ -153,6 +169,12 @@ MString MInstallationKey(MXmlItem const& root) {
   return key;
 }
 
+std::vector<MString> MMissingFolders(MString const& folder) {
+  std::vector<MString> folders;
+  for (std::string const& at : Missing(folder)) folders.push_back(MFileSystem::FromSystemPath(at.c_str()));
+  return folders;
+}
+
 namespace MMadeFolders {
 
 void Start(MXmlItem& record) { record.GetSubItem(MadeFoldersName); }
@@ -160,15 +182,7 @@ void Start(MXmlItem& record) { record.GetSubItem(MadeFoldersName); }
 bool IsListed(MXmlItem const& record) { return record.GetExistingSubItem(MadeFoldersName) != nullptr; }
 
 void Make(MString const& folder, MXmlItem& record, std::function<void(MString const&)> const& beforeMaking) {
-  std::vector<std::string> steps;
-  std::vector<std::string> missing;
-  if (Steps(folder, steps)) {
-    for (std::size_t i = 1; i <= steps.size(); ++i) {
-      std::string const at = Joined(steps, i);
-      struct stat s;
-      if (!missing.empty() || (lstat(at.c_str(), &s) != 0 && errno == ENOENT)) missing.push_back(at);
-    }
-  }
+  std::vector<std::string> const missing = Missing(folder);
   if (beforeMaking)
     for (std::string const& at : missing) beforeMaking(MFileSystem::FromSystemPath(at.c_str()));
   MFile::CreatePath(folder);

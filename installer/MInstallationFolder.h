@@ -43,6 +43,10 @@ MString MInstallationName(MXmlItem const& root);
 // a record that names no product. Never throws.
 MString MInstallationKey(MXmlItem const& root);
 
+// The folder and the folders above it that are not there, outermost first: those that making it
+// makes. Never throws.
+std::vector<MString> MMissingFolders(MString const& folder);
+
 // The folders an installation made, as its record lists them in a "madefolders" child of the
 // root ("folder" children with a "path"). A record without that child comes from an installer
 // that did not list them: nothing is known of its folders.

@@ -78,19 +78,18 @@ bool MOpenSetupDataFile(MString const& path, MFileStream& file);
 // not, stays; failures are silent.
 void MInstallBundleStyles(MString const& bundle, MStyle& style);
 
-// Copies bundle without its data file to copy and gives the copied setup.bin mode 0755 (a
-// failure of that alone is ignored). Nothing happens when bundle is copy itself. Copy errors throw.
-void MCopyInstallerBundle(MString const& bundle, MString const& copy);
-// The same as a step of the transaction: a copy where none stands is listed as a new tree; over
-// an earlier copy each file is written beside the one it replaces (new ones listed as new), so
-// that the earlier copy stays whole until the transaction commits.
+// Copies bundle without its data file to copy, with the copied setup.bin at mode 0755, as a step
+// of the transaction: a copy where none stands is listed as a new tree; over an earlier copy each
+// file is written beside the one it replaces (new ones listed as new), so that the earlier copy
+// stays whole until the transaction commits. Nothing happens when bundle is copy itself. Copy
+// errors throw.
 void MCopyInstallerBundle(MString const& bundle, MString const& copy, MSetupTransaction& transaction);
 // The same in a transaction of its own, committed: a copy that fails leaves the earlier one whole.
 void MReplaceInstallerCopy(MString const& bundle, MString const& copy);
 
-// Copies bundle (without its data file) onto the installer copy "setup.app" in folder, as
-// MReplaceInstallerCopy does, retrying a failed copy after a second up to 10,000 times; the copied setup.bin gets mode 0755. Reports
-// nothing. Nothing happens when bundle is that copy itself.
+// MReplaceInstallerCopy onto the installer copy "setup.app" in folder, retrying a failed copy
+// after a second up to 10,000 times. Reports nothing. Nothing happens when bundle is that copy
+// itself.
 void MRefreshInstallerCopy(MString const& bundle, MString const& folder);
 
 // After the wizard: runs the update manager on the installed folder (which becomes the current

@@ -28,11 +28,9 @@ bool IsSameObject(MString const& a, MString const& b) {
   return same;
 }
 
-}  // namespace
-
-void MCopyInstallerBundle(MString const& bundle, MString const& copy) {
-  // Copying a bundle onto itself would truncate every file before reading it.
-  if (IsSameObject(bundle, copy)) return;
+// Copies bundle without its data file to a copy where none stands and gives the copied setup.bin
+// mode 0755 (a failure of that alone is ignored). Copy errors throw.
+void CopyBundle(MString const& bundle, MString const& copy) {
   MStringList excluded;
   excluded.Add(MString("Contents/Resources/setup.dat"));
   MFile::CopyExcept(bundle, copy, excluded);
@@ -42,11 +40,14 @@ void MCopyInstallerBundle(MString const& bundle, MString const& copy) {
   });
 }
 
+}  // namespace
+
 void MCopyInstallerBundle(MString const& bundle, MString const& copy, MSetupTransaction& transaction) {
+  // Copying a bundle onto itself would truncate every file before reading it.
   if (IsSameObject(bundle, copy)) return;
   if (!MFile::Exists(copy)) {
     transaction.AddTree(copy);
-    MCopyInstallerBundle(bundle, copy);
+    CopyBundle(bundle, copy);
     return;
   }
   MStringList entries;

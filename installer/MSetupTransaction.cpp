@@ -14,6 +14,7 @@
 
 #include "core/MError.h"
 #include "core/MException.h"
+#include "installer/MInstallationFolder.h"
 #include "installer/MRecordTrust.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
@@ -65,6 +66,11 @@ std::string Unescaped(std::string const& text) {
     }
   }
   return out;
+}
+
+// An entry's line of the journal, added to out.
+void AppendLine(std::string& out, Entry const& entry) {
+  out.append(1, entry.kind).append(1, ' ').append(Escaped(entry.path)).append(1, '\n');
 }
 
 std::string TempEntry(std::string const& name) {
@@ -369,7 +375,7 @@ void MSetupTransaction::AppendNormalized(char kind, std::string path) {
   if (journal_.IsOpen()) {
     std::string line;
     line.reserve(entry.path.size() + 3);
-    line.append(1, kind).append(1, ' ').append(Escaped(entry.path)).append(1, '\n');
+    AppendLine(line, entry);
     journal_.Write(line.data(), static_cast<int>(line.size()));
   }
   entries_.push_back(std::move(entry));
@@ -378,8 +384,7 @@ void MSetupTransaction::AppendNormalized(char kind, std::string path) {
 void MSetupTransaction::AppendEntries(std::vector<Entry> entries) {
   if (journal_.IsOpen()) {
     std::string lines;
-    for (Entry const& entry : entries)
-      lines.append(1, entry.kind).append(1, ' ').append(Escaped(entry.path)).append(1, '\n');
+    for (Entry const& entry : entries) AppendLine(lines, entry);
     journal_.Write(lines.data(), static_cast<int>(lines.size()));
   }
   for (Entry& entry : entries) entries_.push_back(std::move(entry));
@@ -391,16 +396,7 @@ void MSetupTransaction::AddFolders(std::vector<MString> const& paths) {
   if (!entries.empty()) AppendEntries(std::move(entries));
 }
 
-void MSetupTransaction::AddMissingFolders(MString const& path) {
-  MStringList missing;
-  for (MString at = path; !at.IsEmpty() && !MFile::Exists(at);) {
-    missing.Add(at);
-    MString const up = MPathFormat<0>::ExtractPath(at);
-    if (MFileSystem::IsSameText(up, at)) break;
-    at = up;
-  }
-  for (int i = missing.GetCount() - 1; i >= 0; --i) AddFolder(missing[i]);
-}
+void MSetupTransaction::AddMissingFolders(MString const& path) { AddFolders(MMissingFolders(path)); }
 
 void MSetupTransaction::AddFolder(MString const& path) { Append('D', path); }
 void MSetupTransaction::AddNew(MString const& path) { Append('N', path); }
