@@ -1262,7 +1262,12 @@ protected:
     for (auto const& request : server.Requests()) {
       std::string const line = FirstLine(request);
       std::size_t const at = line.find("updatename=");
-      gets.push_back(at == std::string::npos ? "index" : line.substr(at + 11, line.find(' ', at) - at - 11));
+      if (line.find("op=getindex") != std::string::npos)
+        gets.push_back("index");
+      else if (at != std::string::npos)
+        gets.push_back(line.substr(at + 11, line.find(' ', at) - at - 11));
+      else
+        gets.push_back("(no request: " + line + ")");
     }
     return gets;
   }
@@ -1479,10 +1484,11 @@ TEST_F(WorkerTest, TheWorkersStopDuringADownloadEndsAtOnceWithNothingOfItInstall
     boxes.clear();
     Window* run = nullptr;
     ProcessAfterTheIndex(run);
-    // U1 is installed and U2 requested.
+    // U1 is installed and U2 requested: its request has arrived, not only its connection (a stop
+    // between the two gives the download up before it asks).
     system.ScriptCall([&] {
       guitest::PumpEvents();
-      for (int i = 0; i < 30000 && server.Requests().size() < 3; ++i) MThread::Sleep(1);
+      EXPECT_TRUE(server.WaitHeads(3, 30000)) << row.name;
       if (row.midBody) MThread::Sleep(50);
     });
     system.ScriptClick(MString("updateinstaller"), MString("Exit"));

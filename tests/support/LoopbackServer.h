@@ -123,6 +123,20 @@ public:
     return requests_;
   }
 
+  // Waits until `count` connections have each sent a whole HTTP head: an accepted connection
+  // whose request has not arrived yet does not count. False on time-out.
+  bool WaitHeads(std::size_t count, int milliseconds = kWaitMilliseconds) {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+      std::vector<std::string> const requests = Requests();
+      if (std::count_if(requests.begin(), requests.end(),
+                        [](std::string const& r) { return HeadEnd(r) != std::string::npos; }) >= static_cast<long>(count))
+        return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
   // A port on 127.0.0.1 where nothing listens (bound briefly, then released).
   static unsigned short UnusedPort() {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
