@@ -731,7 +731,7 @@ void Downloader::Finish() {
       program << "/Contents/MacOS/setup.bin";
       if (MFile::ExecuteUntrustedFile(program)) {
         MString line("Started ");
-        line << program << " as the invoking user: root does not own it alone.";
+        line << program << " as the invoking user.";
         MCHARBuffer const text = line.GetUTF8(true);
         std::fprintf(stderr, "%s\n", text.GetPointer() ? text.GetPointer() : "");
       }

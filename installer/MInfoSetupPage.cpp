@@ -141,11 +141,12 @@ void MInfoSetupPage::RunExecute(MXmlItem& execute) {
   if (MSetupDefinition::GetInteger(execute, MString("enabled"), 1) == 0) return;
   if (!address && !MFile::Exists(destination)) return;
   try {
-    // An address is opened for the invoking user; run as a program it would never open.
+    // An address is opened for the invoking user; run as a program it would never open. A program
+    // or bundle runs with the rights of the user the run is for: the user may have put it there.
     if (address)
       MFile::ExecuteWWW(destination);
     else
-      MFile::ExecuteFile(destination, nullptr, MPathFormat<0>::ExtractPath(destination), wait);
+      MFile::ExecuteUntrustedFile(destination, MPathFormat<0>::ExtractPath(destination), wait);
   } catch (MException const& e) {
     MShowError(MContent(e.message, MContent::SingleLine), this);
   }

@@ -152,12 +152,17 @@ public:
   // any other folder goes to the desktop's opener; arguments, working folder and wait play no
   // part there and 0 comes back at once.
   static int ExecuteFile(MString const& path, MStringList const* arguments, MString const& workingFolder, char wait);
-  // Starts a program file without arguments, for a file that another user may have put in place
-  // (a download in the user's folders, a program of an installed product): an elevated process
-  // runs it as root only when the file and every folder above it belong to root and nobody else
-  // may write them, and otherwise as the invoking user (uid, gid and groups taken in the child
-  // before it starts), never as root. In the working folder when one is given; with wait, returns
-  // after the program ended. True when it runs as that user. Throws "Could not execute file
+  // Starts a program file without arguments for the user the run is for (a program a definition,
+  // a record or a download names, which that user may have chosen or put in place). A process
+  // elevated for a user (PKEXEC_UID) runs it as that user (uid, gid, groups and HOME taken from
+  // the user's password entry in the child before it starts), never as root; a run of root's own
+  // (no user named) starts it only when the file, every link on its way and every folder above it
+  // only root can change, and throws "Could not execute file \"{0}\", as others than root may
+  // change {1}." naming the first object that fails. An elevated child reads standard input from
+  // /dev/null. An unelevated process starts it as itself. A bundle runs its Contents/MacOS
+  // program and a plain folder goes to the desktop's opener, neither waited for nor in the
+  // working folder. Otherwise in the working folder when one is given; with wait, returns after
+  // the program ended. True when it runs as the invoking user. Throws "Could not execute file
   // \"{0}\"." when it cannot be started (or the working folder cannot be entered).
   static bool ExecuteUntrustedFile(MString const& path, MString const& workingFolder = MString(), char wait = 0);
   // Hands an address (a path starting with '/' becomes a file:// address) to the desktop's

@@ -5,9 +5,11 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/MError.h"
 #include "core/MTestSeam.h"
@@ -71,6 +73,90 @@ MString FindBundleProgram(MString const& bundle, MString const& macos) {
     only = files[i];
   }
   return only;
+}
+
+// Walks path from "/" as the system would, following links, and holds root to the ownership rule
+// at every step: each folder only root can change, or sticky and root's with root's object in it
+// (nobody else may remove or rename that), every link root's in such a folder, and at the end a
+// regular file only root can change. True with resolved, the path the links lead to: what runs
+// there is what was checked. False with changeable, the first object others than root could
+// change, or with changeable empty when the path names no program.
+bool FindRootOnlyWay(std::string const& path, std::string& resolved, std::string& changeable) {
+  changeable.clear();
+  struct Folder {
+    std::string path;
+    bool sticky;  // passes only as a sticky folder of root's
+  };
+  std::vector<Folder> folders;
+  struct stat st;
+  if (path.empty() || path[0] != '/' || lstat("/", &st) != 0) return false;
+  if (!MRootOwnership::IsRootOnly(st)) {
+    changeable.push_back('/');
+    return false;
+  }
+  folders.push_back({"/", false});
+  // The names still to walk, the next one last.
+  std::vector<std::string> pending;
+  auto push = [&pending](std::string const& text) {
+    std::size_t end = text.size();
+    for (;;) {
+      std::size_t const slash = end == 0 ? std::string::npos : text.rfind('/', end - 1);
+      std::size_t const start = slash == std::string::npos ? 0 : slash + 1;
+      if (end > start) pending.push_back(text.substr(start, end - start));
+      if (slash == std::string::npos || slash == 0) break;
+      end = slash;
+    }
+  };
+  push(path);
+  int links = 0;
+  while (!pending.empty()) {
+    std::string const name = pending.back();
+    pending.pop_back();
+    if (name == ".") continue;
+    if (name == "..") {
+      if (folders.size() > 1) folders.pop_back();
+      continue;
+    }
+    Folder const& in = folders.back();
+    std::string const next = (in.path == "/" ? std::string() : in.path) + "/" + name;
+    if (lstat(next.c_str(), &st) != 0) return false;
+    if (in.sticky && st.st_uid != 0) {
+      changeable = next;
+      return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (st.st_uid != 0) {
+        changeable = next;
+        return false;
+      }
+      if (++links > 40) return false;
+      std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4095) + 1);
+      ssize_t const n = readlink(next.c_str(), text.data(), text.size());
+      if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) return false;
+      std::string const target(text.data(), static_cast<std::size_t>(n));
+      if (target[0] == '/') folders.resize(1);
+      push(target);
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      bool const rootOnly = MRootOwnership::IsRootOnly(st);
+      if (!rootOnly && !((st.st_mode & S_ISVTX) && st.st_uid == 0)) {
+        changeable = next;
+        return false;
+      }
+      folders.push_back({next, !rootOnly});
+      continue;
+    }
+    if (!pending.empty()) return false;
+    if (!S_ISREG(st.st_mode)) return false;
+    if (!MRootOwnership::IsRootOnly(st)) {
+      changeable = next;
+      return false;
+    }
+    resolved = next;
+    return true;
+  }
+  return false;
 }
 
 int OpenFolder(MString const& path, MString const& corrected) {
@@ -146,25 +232,43 @@ void MFile::ExecuteWWW(MString const& address) {
 }
 
 bool MFile::ExecuteUntrustedFile(MString const& path, MString const& workingFolder, char wait) {
+  MString const corrected = GetCorrectPath(path);
   std::string program;
-  if (!ToSystemPath(GetCorrectPath(path), program)) ThrowCannotExecute(path);
+  if (!ToSystemPath(corrected, program)) ThrowCannotExecute(path);
   ChildPlan plan;
-  // The resolved path is what runs: no link on the way can be changed between the check and the
-  // start once every step belongs to root alone.
-  char* resolved = realpath(program.c_str(), nullptr);
-  bool const trusted = resolved && MRootOwnership::IsRootOnly(std::string(resolved), MRootOwnership::Kind::Any,
-                                                              MRootOwnership::Above::EveryFolder);
-  std::string const target = trusted ? std::string(resolved) : program;
-  free(resolved);
-  if (!trusted && !MProcess::PrepareInvokingUser(plan)) ThrowCannotExecute(path);
-  if (!workingFolder.IsEmpty()) {
+  bool opened = false;
+  if (IsDirectory(corrected)) {
+    MString const macos = MPathFormat<0>::AppendPath(corrected, MString("Contents/MacOS"));
+    // A plain folder goes to the desktop's opener, as the invoking user.
+    if (!IsDirectory(macos)) {
+      if (!PrepareOpener(program, plan) || !MProcess::StartDetached(plan, true)) ThrowCannotExecute(path);
+      return plan.dropRights;
+    }
+    // A bundle is opened as the desktop opens it: its program, not waited for.
+    MString const inside = FindBundleProgram(corrected, macos);
+    if (inside.IsEmpty() || !ToSystemPath(inside, program)) ThrowCannotExecute(path);
+    opened = true;
+  }
+  std::string target = program;
+  if (MProcess::IsRootsOwnRun()) {
+    std::string changeable;
+    if (!FindRootOnlyWay(program, target, changeable)) {
+      if (changeable.empty()) ThrowCannotExecute(path);
+      MThrow(0, "Could not execute file \"{0}\", as others than root may change {1}.", path,
+             MFileSystem::FromSystemPath(changeable.c_str()));
+    }
+    plan.nullInput = true;
+  } else if (!MProcess::PrepareInvokingUser(plan)) {
+    ThrowCannotExecute(path);
+  }
+  if (!workingFolder.IsEmpty() && !opened) {
     plan.changeFolder = true;
     if (!ToSystemPath(workingFolder, plan.workingFolder)) ThrowCannotExecute(path);
   }
   plan.candidates.push_back(target);
   plan.arguments.push_back(program);
   plan.Seal();
-  if (!wait) {
+  if (!wait || opened) {
     if (!MProcess::StartDetached(plan, true)) ThrowCannotExecute(path);
     return plan.dropRights;
   }

@@ -32,6 +32,16 @@ bool TriesNextCandidate(int error) {
          error == ELOOP || error == ENAMETOOLONG;
 }
 
+// Standard input from /dev/null, in the child: async-signal-safe calls only.
+bool OpenNullInput() {
+  int const fd = open("/dev/null", O_RDONLY);
+  if (fd < 0) return false;
+  if (fd == 0) return true;
+  bool const moved = dup2(fd, 0) == 0;
+  close(fd);
+  return moved;
+}
+
 [[noreturn]] void RunChild(Plan const& plan, long descriptorLimit) {
   // The caller's thread may block signals or ignore SIGPIPE; the program starts clean.
   sigset_t none;
@@ -43,9 +53,13 @@ bool TriesNextCandidate(int error) {
   sigaction(SIGPIPE, &standard, nullptr);
 
   int error = ENOENT;
+  // Groups first, then the group, then the user: each later step needs the rights the one
+  // before it gives up.
   if (plan.dropRights &&
       (setgroups(plan.groups.size(), plan.groups.data()) != 0 || setgid(plan.gid) != 0 || setuid(plan.uid) != 0)) {
     error = EPERM;
+  } else if (plan.nullInput && !OpenNullInput()) {
+    error = errno;
   } else if (plan.output >= 0 && plan.output != 1 && dup2(plan.output, 1) < 0) {
     error = errno;
   } else {
@@ -58,7 +72,10 @@ bool TriesNextCandidate(int error) {
     if (!entered) error = errno;
     for (auto const& candidate : plan.candidates) {
       if (!entered) break;
-      execv(candidate.c_str(), plan.argv.data());
+      if (plan.setEnvironment)
+        execve(candidate.c_str(), plan.argv.data(), plan.envp.data());
+      else
+        execv(candidate.c_str(), plan.argv.data());
       error = errno;
       // The same PATH walk as execvp, without its fallback of running the file through a shell.
       if (error == EACCES) {
@@ -137,6 +154,19 @@ void Plan::Seal() {
   argv.clear();
   for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
+  envp.clear();
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+}
+
+bool IsRootsOwnRun() {
+  if (geteuid() != 0) return false;
+  char const* text = std::getenv("PKEXEC_UID");
+  if (!text || !*text) return true;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long const value = std::strtoul(text, &end, 10);
+  return errno == 0 && *end == 0 && text[0] != '-' && value == 0;
 }
 
 bool PrepareInvokingUser(Plan& plan) {
@@ -159,10 +189,20 @@ bool PrepareInvokingUser(Plan& plan) {
     if (getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
   }
   groups.resize(static_cast<std::size_t>(count));
+  if (!found->pw_dir || found->pw_dir[0] != '/') return false;
   plan.dropRights = true;
   plan.uid = found->pw_uid;
   plan.gid = found->pw_gid;
   plan.groups = std::move(groups);
+  // The user's own home, never the one the elevation passed on (root's, or a folder the caller
+  // named).
+  plan.setEnvironment = true;
+  plan.environment.clear();
+  for (char** entry = environ; entry && *entry; ++entry) {
+    if (std::strncmp(*entry, "HOME=", 5) != 0) plan.environment.push_back(*entry);
+  }
+  plan.environment.push_back(std::string("HOME=") + found->pw_dir);
+  plan.nullInput = true;
   return true;
 }
 

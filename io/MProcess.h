@@ -44,9 +44,13 @@ struct Plan {
   uid_t uid = 0;
   gid_t gid = 0;
   std::vector<gid_t> groups;
-  int output = -1;  // becomes the child's standard output when not -1
+  int output = -1;           // becomes the child's standard output when not -1
+  bool nullInput = false;    // standard input from /dev/null, never the caller's terminal
+  bool setEnvironment = false;
+  std::vector<std::string> environment;  // the child's whole environment when setEnvironment
 
   std::vector<char*> argv;  // built by Seal, after the last change of arguments
+  std::vector<char*> envp;  // built by Seal from environment
   int statusPipe = -1;      // set by Start: the child reports the errno of a failed exec here
 
   void Seal();
@@ -54,9 +58,13 @@ struct Plan {
 
 // An elevated process starts what it does for its user (opening an address, a program someone
 // else could have changed) as the user who asked for the elevation, never as root. Sets the
-// plan's dropRights and ids when the process runs as root for a user named by PKEXEC_UID. False
-// when that user is named but cannot be prepared: then nothing may be started.
+// plan's dropRights and ids (the user's uid, gid and groups), HOME from the user's password entry
+// in this process's environment and standard input from /dev/null, when the process runs as root
+// for a user named by PKEXEC_UID. False when that user is named but cannot be prepared: then
+// nothing may be started.
 bool PrepareInvokingUser(Plan& plan);
+// Root with no user to act for: euid 0 and PKEXEC_UID absent, empty or 0.
+bool IsRootsOwnRun();
 
 // The exit status of a child whose program could not be started, as the wait status carries it.
 inline constexpr int StartFailureStatus = 0x72;

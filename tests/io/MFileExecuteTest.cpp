@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -312,6 +314,111 @@ TEST_F(MFileExecuteTest, AnUntrustedProgramWaitedForRunsInItsFolderAsTheInvoking
     ExpectMException([&] { MFile::ExecuteUntrustedFile(M("product/post"), M("missing"), 1); },
                      ("Could not execute file \"" + At("product/post") + "\".").c_str(), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A run of root's own (no user to act for) starts a program only when root alone can change it
+// and every step of the way to it; otherwise it is refused, naming the first object others could
+// change. Links in root's folders are followed, and what runs is where they lead.
+TEST_F(MFileExecuteTest, RootsOwnRunStartsOnlyWhatRootAloneCanChange) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  ScopedEnvironment own("PKEXEC_UID", nullptr);
+  chmod(At("").c_str(), 0755);
+  uid_t const other = 65534;
+  for (char const* folder : {"root", "open", "user", "sticky"}) std::filesystem::create_directories(At(folder));
+  chmod(At("open").c_str(), 0777);
+  chmod(At("sticky").c_str(), 01777);
+  ASSERT_EQ(lchown(At("user").c_str(), other, other), 0);
+  for (char const* program : {"root/prog", "root/groupw", "open/prog", "sticky/theirs"}) {
+    std::filesystem::copy_file(M_EXEC_PROBE, At(program));
+    chmod(At(program).c_str(), 0755);
+  }
+  chmod(At("root/groupw").c_str(), 0775);
+  ASSERT_EQ(lchown(At("sticky/theirs").c_str(), other, other), 0);
+  std::filesystem::create_symlink("prog", At("root/link"));
+  std::filesystem::create_symlink(At("root/prog"), At("user/link"));
+
+  struct Row {
+    char const* path;
+    char const* changeable;  // empty: runs as root
+  } const rows[] = {
+      {"root/prog", ""},
+      {"root/link", ""},
+      {"open/prog", "open"},
+      {"root/groupw", "root/groupw"},
+      {"user/link", "user"},
+      {"sticky/theirs", "sticky/theirs"},
+  };
+  std::size_t runs = 0;
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.path);
+    if (*row.changeable == 0) {
+      EXPECT_FALSE(MFile::ExecuteUntrustedFile(M(row.path), MString(), 1));
+      auto const records = Records();
+      ASSERT_EQ(records.size(), ++runs);
+      EXPECT_EQ(records.back().uid, "0");
+      EXPECT_EQ(records.back().args, std::vector<std::string>{At(row.path)});
+    } else {
+      ExpectMException([&] { MFile::ExecuteUntrustedFile(M(row.path), MString(), 1); },
+                       ("Could not execute file \"" + At(row.path) + "\", as others than root may change " +
+                        At(row.changeable) + ".")
+                           .c_str(),
+                       0);
+      EXPECT_EQ(Records().size(), runs);
+    }
+  }
+}
+
+// Commands waiting on this process's standard input for the scope, as on a terminal.
+class InputWaiting {
+public:
+  explicit InputWaiting(std::string const& file) : saved_(dup(0)) {
+    int const fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << file;
+    EXPECT_EQ(dup2(fd, 0), 0);
+    close(fd);
+  }
+  ~InputWaiting() {
+    dup2(saved_, 0);
+    close(saved_);
+  }
+  InputWaiting(InputWaiting const&) = delete;
+  InputWaiting& operator=(InputWaiting const&) = delete;
+
+private:
+  int saved_;
+};
+
+// A program started for the user the run is elevated for has that user's ids, groups and home
+// (from the password entry, not the HOME the elevation passed on), and reads nothing of what
+// waits on the caller's standard input.
+TEST_F(MFileExecuteTest, AProgramForTheInvokingUserGetsTheirRightsAndHomeAndNoInput) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct passwd const* user = getpwuid(65534);
+  if (!user) GTEST_SKIP() << "no user 65534";
+  std::string const name = user->pw_name, home = user->pw_dir;
+  gid_t const group = user->pw_gid;
+  int count = 64;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  ASSERT_GE(getgrouplist(name.c_str(), group, groups.data(), &count), 0);
+  std::string expectedGroups;
+  for (int i = 0; i < count; ++i) expectedGroups += (i ? " " : "") + std::to_string(groups[static_cast<std::size_t>(i)]);
+
+  chmod(At("").c_str(), 0777);
+  WriteFile("tell", "#!/bin/sh\n{ id -u; id -G; echo \"$HOME\"; cat; } > " + At("told") + "\n");
+  chmod(At("tell").c_str(), 0755);
+  WriteFile("input", "echo as root\n");
+  ScopedEnvironment invoker("PKEXEC_UID", "65534");
+  ScopedEnvironment passedOn("HOME", "/root");
+  {
+    InputWaiting input(At("input"));
+    EXPECT_TRUE(MFile::ExecuteUntrustedFile(M("tell"), MString(), 1));
+  }
+  std::string const told = ReadFile("told");
+  EXPECT_EQ(told, "65534\n" + expectedGroups + "\n" + home + "\n");
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_F(E2EDownloaderTest, TheRoadInTheUsersFolder) {
 }
 
 // The user (4321) owns the download folder and may plant and change what lies in it: the
-// installer offered is the index's, and root never runs it.
+// installer offered is the index's, and root never runs it, wherever it lies.
 TEST_F(E2EDownloaderTest, AnInstallerTheUserCouldChangeNeverRunsAsRoot) {
   std::string const recorder = "#!/bin/sh\nid -u > /Users/tester/uid.tmp\nmv /Users/tester/uid.tmp /Users/tester/uid\n";
   std::map<std::string, LoopbackServer::Step> routes;
@@ -179,13 +179,14 @@ TEST_F(E2EDownloaderTest, AnInstallerTheUserCouldChangeNeverRunsAsRoot) {
   EXPECT_EQ(WaitFor("/Users/tester/uid"), "4321\n");
   EXPECT_FALSE(temp_.Present("root/Users/tester/planted")) << "only the index's bundle is offered";
 
-  // In a folder root alone may change (/Applications): started as root, as the Part says.
+  // In a folder root alone may change (/Applications): still started as the user the run is for,
+  // never as root.
   std::filesystem::remove(harness_.Host("/Users/tester/uid"));
   std::string const system = Bundle("/Applications");
   r = Run(system, "box run the installer now | answer | Button0\n");
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(StatOf("/Applications/dl/xsetupx.app/Contents/MacOS/setup.bin").uid, 0u);
-  EXPECT_EQ(WaitFor("/Users/tester/uid"), "0\n");
+  EXPECT_EQ(WaitFor("/Users/tester/uid"), "4321\n");
 }
 
 // Both mirrors take the request for the index, or (the index and the first part served) for the

@@ -529,3 +529,80 @@ TEST_F(E2EProgramTest, DesktopLinksBelongToTheUser) {
   for (std::string line; std::getline(faults, line);)
     if (line.rfind(bundle, 0) != 0) ADD_FAILURE() << line;
 }
+
+// A program the definition starts from a folder of the user's runs as the user, whatever stands
+// there when the success page passes it: here the user renames another script over it once the
+// installation's state appears. Neither may do what only root could.
+TEST_F(E2EProgramTest, ADefinitionsProgramInTheUsersFolderRunsAsTheUserWhateverReplacesIt) {
+  temp_.WriteFile("root/Sentinel/kept", "root's");
+  std::string const folder = "/Users/tester/Demo";
+  std::filesystem::create_directories(harness_.Host(folder));
+  ASSERT_EQ(lchown(harness_.Host(folder).c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+  std::string const bundle = InstallerBundle(
+      R"(<setup name="Demo Product"><directory id="destination" name="Folder" default="/Users/tester/Demo" path="/Users/tester/Demo"/>)"
+      R"(<files enabled="1" destination="{destination}"><file name="post.sh" op="create" )"
+      R"(content="#!/bin/sh&#10;id -u &gt; /Users/tester/post.out&#10;touch /Sentinel/post&#10;"/></files>)"
+      R"(<onsuccess><info type="success"/><execute destination="{destination}/post.sh" wait="1"/></onsuccess></setup>)");
+  WriteUsersFile("/Users/tester/swap", "#!/bin/sh\nid -u > /Users/tester/swap.out\ntouch /Sentinel/swap\n");
+  ASSERT_EQ(chmod(harness_.Host("/Users/tester/swap").c_str(), 0755), 0);
+
+  int const watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, harness_.Host(folder).c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  std::atomic<bool> done{false};
+  std::thread racer([&] {
+    alignas(inotify_event) char events[4096];
+    for (pollfd p{watch, POLLIN, 0}; !done; p.revents = 0) {
+      if (::poll(&p, 1, 50) <= 0) continue;
+      ssize_t const n = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        auto const* event = reinterpret_cast<inotify_event const*>(events + at);
+        if (event->len > 0 && std::string(event->name) == "setup.state") {
+          std::filesystem::rename(harness_.Host("/Users/tester/swap"), harness_.Host(folder + "/post.sh"));
+          return;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  });
+  e2e::Result const r = RunElevated(bundle, e2e::PastTheChoices() + "window Demo Product installer @ onsuccess | click | Exit\n");
+  done = true;
+  racer.join();
+  close(watch);
+  EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+  EXPECT_EQ(e2e::Occurrences(Transcript(), "box "), 0) << Transcript();
+  int ran = 0;
+  for (char const* out : {"/Users/tester/post.out", "/Users/tester/swap.out"}) {
+    if (!temp_.Present("root" + std::string(out))) continue;
+    ++ran;
+    EXPECT_EQ(temp_.ReadFile("root" + std::string(out)), "4321\n") << out;
+  }
+  EXPECT_EQ(ran, 1);
+  EXPECT_FALSE(temp_.Present("root/Sentinel/post"));
+  EXPECT_FALSE(temp_.Present("root/Sentinel/swap"));
+}
+
+// A run of root's own (no user to act for) starts only what root alone can change: a program in a
+// folder of another user's is refused with the cause, and the page goes on to root's program.
+TEST_F(E2EProgramTest, RootsOwnRunStartsOnlyWhatRootAloneCanChange) {
+  temp_.WriteFile("root/Sentinel/kept", "root's");
+  WriteUsersFile("/Users/tester/tool.sh", "#!/bin/sh\ntouch /Sentinel/tool\n");
+  ASSERT_EQ(chmod(harness_.Host("/Users/tester/tool.sh").c_str(), 0755), 0);
+  std::string const bundle = InstallerBundle(
+      R"(<setup name="Demo Product"><directory id="destination" name="Folder" default="/Applications/Demo" path="/Applications/Demo"/>)"
+      R"(<files enabled="1" destination="{destination}"><file name="post.sh" op="create" )"
+      R"(content="#!/bin/sh&#10;id -u &gt; /Sentinel/post&#10;"/></files>)"
+      R"(<onsuccess><info type="success"/><execute destination="/Users/tester/tool.sh" wait="1"/>)"
+      R"(<execute destination="{destination}/post.sh" wait="1"/></onsuccess></setup>)");
+  e2e::Result const r = Run(bundle, {"root"},
+                            e2e::PastTheChoices() + "window Demo Product installer @ onsuccess | click | Exit\n"
+                                                    "box others than root | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+  EXPECT_NE(Transcript().find("\"Could not execute file \"/Users/tester/tool.sh\", as others than root may "
+                              "change /Users/tester.\" buttons Close answer Button0"),
+            std::string::npos)
+      << Transcript();
+  EXPECT_FALSE(temp_.Present("root/Sentinel/tool"));
+  EXPECT_EQ(temp_.Present("root/Sentinel/post") ? temp_.ReadFile("root/Sentinel/post") : "", "0\n");
+}
+

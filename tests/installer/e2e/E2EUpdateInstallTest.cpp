@@ -3,6 +3,7 @@
 // server on 127.0.0.1:80 serving the index and the packages.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,27 @@ std::string Shape(MXmlItem const& item, std::string const& indent = "") {
   for (int i = 0; i < item.GetSubItemCount(); ++i) out += Shape(*item.GetSubItemAt(i), indent + "  ");
   return out;
 }
+
+// Commands waiting on this process's standard input for the scope, as on a terminal: a run the
+// test starts inherits them.
+class InputWaiting {
+public:
+  explicit InputWaiting(std::string const& file) : saved_(dup(0)) {
+    int const fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << file;
+    EXPECT_EQ(dup2(fd, 0), 0);
+    close(fd);
+  }
+  ~InputWaiting() {
+    dup2(saved_, 0);
+    close(saved_);
+  }
+  InputWaiting(InputWaiting const&) = delete;
+  InputWaiting& operator=(InputWaiting const&) = delete;
+
+private:
+  int saved_;
+};
 
 class E2EUpdateInstallTest : public ::testing::Test {
 protected:
@@ -648,6 +670,65 @@ TEST_F(E2EUpdateInstallTest, RootsNextRunTakesBackAUsersJournalWithTheUsersRight
       ASSERT_EQ(chmod(harness_.Host(folder_).c_str(), 0755), 0);
       EXPECT_EQ(Present(folder_ + "/stale.txt"), !row.undone) << Transcript();
       EXPECT_EQ(temp_.ReadFile("root/Sentinel/kept"), "root's");
+    } catch (MException& e) {
+      FAIL() << row.name << ": " << Text(e.message) << Transcript();
+    }
+}
+
+// The program an update names in the user's own record runs as that user, with nothing on its
+// standard input, wherever the record's folder and name lead: to root's program through a root
+// folder as "mainpath" or a link in the user's folder, or to root's shell while commands wait on
+// the terminal. Nothing runs as root.
+TEST_F(E2EUpdateInstallTest, TheProgramOfAnUpdateOverTheUsersRecordRunsAsTheUser) {
+  std::filesystem::remove_all(harness_.Host(folder_));
+  std::filesystem::remove(harness_.Host("/Library/Application Support/Quorvant/MInstallations.dat"));
+  InstallD1("/Users/tester/Demo");
+  // Root's program, which tells who ran it and what its input held.
+  temp_.WriteFile("root/Sentinel/bin/idtool",
+                  "#!/bin/sh\n{ id -u; cat; } > /Users/tester/ran.tmp\nmv /Users/tester/ran.tmp /Users/tester/ran\n");
+  ASSERT_EQ(chmod(harness_.Host("/Sentinel/bin/idtool").c_str(), 0755), 0);
+  // What a root shell would do with the terminal's input; the user's shell could not write the mark.
+  temp_.WriteFile("input", "id -u > /Users/tester/ran\ntouch /Sentinel/rootshell\n");
+  struct Row {
+    char const* name;
+    std::string mainPath;  // the record's "mainpath" as the user edited it; empty: as installed
+    std::string execute;
+    std::string ran;  // what /Users/tester/ran holds afterwards; empty: absent
+  } const rows[] = {
+      {"a root folder as mainpath", "/Sentinel/bin", "idtool", "4321\n"},
+      {"a link in the user's folder", "", "tools/idtool", "4321\n"},
+      {"root's shell with commands waiting", "/bin", "sh", ""},
+  };
+  for (Row const& row : rows) try {
+      SCOPED_TRACE(row.name);
+      std::filesystem::remove(harness_.Host("/Users/tester/ran"));
+      temp_.WriteFile(StatePath(), state0_);
+      MXmlItem state;
+      State(state);
+      if (!row.mainPath.empty()) state.SetAttribute(MString("mainpath"), Utf8(row.mainPath));
+      Save(state);
+      ASSERT_EQ(lchown(harness_.Host(folder_ + "/setup.state").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+      std::filesystem::create_directories(harness_.Host(folder_ + "/tools"));
+      std::filesystem::remove(harness_.Host(folder_ + "/tools/idtool"));
+      std::filesystem::create_symlink("/Sentinel/bin/idtool", harness_.Host(folder_ + "/tools/idtool"));
+      for (std::string const p : {"/tools", "/tools/idtool"})
+        ASSERT_EQ(lchown(harness_.Host(folder_ + p).c_str(), e2e::TesterUid, e2e::TesterUid), 0) << p;
+
+      LoopbackServer server(
+          harness_.Listen(80),
+          std::map<std::string, LoopbackServer::Step>{
+              {"/updmac/?op=getindex",
+               Reply(Ok("<i>" + Entry("U1", T1, "fix1.zip", " execute=\"" + row.execute + "\"") + "</i>"))},
+              {"/updmac/?op=getupdate&updatename=fix1", Reply(Ok(Archive("<files>" + File("u1.txt", "one") + "</files>")))}});
+      e2e::Result r;
+      {
+        InputWaiting input(temp_.At("input"));
+        r = RunUpdate(Listed() + "click | Process\nbox . | answer | Button0\n");
+      }
+      EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+      EXPECT_EQ(temp_.ReadFile("root" + folder_ + "/u1.txt"), "one");
+      EXPECT_EQ(Present("/Users/tester/ran") ? temp_.ReadFile("root/Users/tester/ran") : "", row.ran) << Transcript();
+      EXPECT_FALSE(Present("/Sentinel/rootshell"));
     } catch (MException& e) {
       FAIL() << row.name << ": " << Text(e.message) << Transcript();
     }
