@@ -392,9 +392,9 @@ private:
   int saved_;
 };
 
-// A program started for the user the run is elevated for has that user's ids, groups and home
-// (from the password entry, not the HOME the elevation passed on), and reads nothing of what
-// waits on the caller's standard input.
+// A program or bundle started for the user the run is elevated for has that user's ids, groups
+// and home (from the password entry, not the HOME the elevation passed on), and reads nothing of
+// what waits on the caller's standard input.
 TEST_F(MFileExecuteTest, AProgramForTheInvokingUserGetsTheirRightsAndHomeAndNoInput) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   struct passwd const* user = getpwuid(65534);
@@ -408,17 +408,27 @@ TEST_F(MFileExecuteTest, AProgramForTheInvokingUserGetsTheirRightsAndHomeAndNoIn
   for (int i = 0; i < count; ++i) expectedGroups += (i ? " " : "") + std::to_string(groups[static_cast<std::size_t>(i)]);
 
   chmod(At("").c_str(), 0777);
-  WriteFile("tell", "#!/bin/sh\n{ id -u; id -G; echo \"$HOME\"; cat; } > " + At("told") + "\n");
+  std::string const tell = "#!/bin/sh\n{ id -u; id -G; echo \"$HOME\"; cat; } > " + At("told.tmp") + "\nmv " +
+                           At("told.tmp") + " " + At("told") + "\n";
+  WriteFile("tell", tell);
+  WriteFile("Tell.app/Contents/MacOS/Tell", tell);
   chmod(At("tell").c_str(), 0755);
+  chmod(At("Tell.app/Contents/MacOS/Tell").c_str(), 0755);
   WriteFile("input", "echo as root\n");
   ScopedEnvironment invoker("PKEXEC_UID", "65534");
   ScopedEnvironment passedOn("HOME", "/root");
-  {
-    InputWaiting input(At("input"));
-    EXPECT_TRUE(MFile::ExecuteUntrustedFile(M("tell"), MString(), 1));
+  // A bundle is not waited for: its record is awaited.
+  for (char const* path : {"tell", "Tell.app"}) {
+    SCOPED_TRACE(path);
+    std::filesystem::remove(At("told"));
+    {
+      InputWaiting input(At("input"));
+      EXPECT_TRUE(MFile::ExecuteUntrustedFile(M(path), MString(), 1));
+    }
+    for (int i = 0; i < 500 && !std::filesystem::exists(At("told")); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ReadFile("told"), "65534\n" + expectedGroups + "\n" + home + "\n");
   }
-  std::string const told = ReadFile("told");
-  EXPECT_EQ(told, "65534\n" + expectedGroups + "\n" + home + "\n");
 }
 
 }  // namespace
