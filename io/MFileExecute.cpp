@@ -47,6 +47,8 @@ bool PrepareOpener(std::string const& target, ChildPlan& plan) {
   if (program.IsEmpty()) program = MString("/usr/bin/xdg-open");
   std::string p;
   if (!ToSystemPath(program, p) || !MProcess::PrepareInvokingUser(plan)) return false;
+  // Root's own run has no user to hand the terminal to either.
+  if (MProcess::IsRootsOwnRun()) plan.nullInput = true;
   plan.candidates.push_back(p);
   plan.arguments = {p, target};
   plan.Seal();
