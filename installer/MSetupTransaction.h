@@ -54,9 +54,11 @@ public:
   // The record saved (as the engine's readers read it) under path's temporary name, staged.
   void StageRecord(MXmlItem const& record, MString const& path);
 
-  // The disk gets the staged data (one sync per volume), the journal its mark, then every staged
-  // file takes its place and the removals are done; the journal goes. A step that fails after the
-  // mark throws, its journal kept for the next run to finish.
+  // Each file about to be replaced keeps its data under BackupName, the disk gets what the run
+  // wrote (one sync per volume), the journal its mark, then every staged file takes its place,
+  // the backups and the removals go; the journal goes. A file that cannot be replaced throws,
+  // naming it and why, after the files renamed before it got their old data back: the run is
+  // undone (RollBack tells whether whole). A kill at any point is finished or undone by Recover.
   void Commit();
   // Undoes what was listed, newest first: temporary files, new files and trees, then the folders
   // made (only while empty). True when nothing listed is left. The journal goes.
@@ -76,6 +78,9 @@ public:
   // The entry name a staged file is written under in its folder (deterministic, so that a
   // journal names it through its target).
   static MString TempName(MString const& name);
+  // The entry name under which a file a commit replaces keeps its old data until the commit
+  // stands (deterministic for the same reason).
+  static MString BackupName(MString const& name);
 
   struct Entry {
     char kind;         // 'D' folder, 'N' new file, 'T' new tree, 'S' staged file, 'R' removal
@@ -98,4 +103,6 @@ private:
   std::vector<std::function<void()>> afterCommit_;
   bool committed_ = false;
   bool finished_ = false;
+  // A commit that failed and was undone: whether nothing it listed stayed.
+  bool whole_ = true;
 };
