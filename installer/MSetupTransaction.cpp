@@ -162,7 +162,12 @@ bool Undo(std::vector<Entry> const& entries, std::string const& journalFolder = 
     }
     std::string name;
     Descriptor folder = OpenParentOf(at->path, name);
-    if (folder.Get() < 0) continue;  // nothing of it can be there
+    if (folder.Get() < 0) {
+      // A folder that was never made holds nothing of it; one a link or a file took the place of
+      // may, out of reach.
+      if (errno == ELOOP || errno == ENOTDIR) whole = false;
+      continue;
+    }
     bool isFolder = false;
     switch (at->kind) {
       case 'S': {

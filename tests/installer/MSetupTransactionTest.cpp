@@ -10,7 +10,9 @@
 
 #include "EngineTestSupport.h"
 #include "installer/MRunLock.h"
+#include "installer/MSetupTestSeam.h"
 #include "installer/MSetupTransaction.h"
+#include "io/MXmlItem.h"
 #include "io/MFileLock.h"
 #include "tests/support/MChildProcess.h"
 
@@ -69,15 +71,36 @@ protected:
   }
   // The update as the update manager runs it: a transaction with a journal beside the record,
   // committed after the engine's run.
-  void RunUpdate(std::string const& xml) {
+  void RunUpdate(std::string const& xml, bool record = false) {
     Load(xml);
     engine = std::make_unique<MSetupProcessing>();
     MSetupTransaction transaction(temp.M("t/D/setup.state.journal"));
     engine->transaction = &transaction;
     engine->Process(&Definition(), library.get(), phase, object, fileBar, totalBar, 0);
+    if (record) {
+      MXmlItem state;
+      state.SetName(MString("new"));
+      transaction.StageRecord(state, temp.M("t/D/setup.state"));
+    }
     transaction.Commit();
   }
+  // The installed state with its record, which an update with its record replaces last.
+  Tree InstallFirstWithRecord() {
+    InstallFirst();
+    temp.WriteFile("t/D/setup.state", "old record");
+    return Snapshot(T());
+  }
 };
+
+// The commit's steps as the seam tells them: which one acts (what, index) and how.
+char seamWhat = 0;
+std::string seamRoot;  // the test's T()
+int seamIndex = -1;
+int (*seamAction)() = nullptr;
+int AtCommitStep(char what, int index) { return what == seamWhat && index == seamIndex ? seamAction() : 0; }
+
+// The staged files of the update with its record, in the order the commit takes them.
+constexpr char const* Replaced[] = {"D/a.txt", "D/sub/c.txt", "D/setup.state"};
 
 TEST_F(TransactionTest, AFailedUpdateLeavesEveryInstalledFileAsItWas) {
   Tree const before = InstallFirst();
@@ -254,6 +277,110 @@ TEST_F(TransactionTest, RootTakesBackAUsersJournalWithThatUsersRightsOnly) {
     }
     EXPECT_EQ(Snapshot(T()), expected);
   }
+}
+
+// A file that cannot take its place at the commit (a mount point, a locked file, a folder put
+// there since it was staged) leaves the installation as it was: the files renamed before it get
+// their old data back, the record stays the old one, no journal, backup or staged file is left,
+// and the error names the file and the reason.
+TEST_F(TransactionTest, AFileThatCannotBeReplacedAtTheCommitLeavesTheInstallationAsItWas) {
+  struct Row {
+    char const* what;
+    char step;  // 'L' the backup link before the mark, 'R' the rename after it
+    int index;
+    int (*action)();
+    char const* cause;
+  } const rows[] = {
+      {"the first rename", 'R', 0, [] { return EBUSY; }, "Another disk is mounted in its place."},
+      {"a middle rename", 'R', 1, [] { return EBUSY; }, "Another disk is mounted in its place."},
+      {"the record's rename, the last", 'R', 2, [] { return EXDEV; }, "Another disk is mounted in its place."},
+      {"a locked file", 'L', 1, [] { return EPERM; }, "may be locked"},
+      {"a folder put in place of a staged file",
+       'L', 0,
+       [] {
+         std::filesystem::remove(seamRoot + "/D/a.txt");
+         std::filesystem::create_directory(seamRoot + "/D/a.txt");
+         return 0;
+       },
+       "A folder stands in its place."},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    Tree const before = InstallFirstWithRecord();
+    seamRoot = T();
+    seamWhat = row.step;
+    seamIndex = row.index;
+    seamAction = row.action;
+    MSetCommitStepForTests(&AtCommitStep);
+    std::string const error = Thrown([&] { RunUpdate(WithMore(""), true); });
+    MSetCommitStepForTests(nullptr);
+    std::string const file = T() + "/" + Replaced[row.index];
+    EXPECT_EQ(error.rfind("File \"" + file + "\" could not be created.", 0), 0u) << error;
+    EXPECT_NE(error.find(row.cause), std::string::npos) << error;
+    Tree expected = before;
+    // The racer's folder stays where it put it; nothing else differs.
+    if (std::filesystem::is_directory(file)) expected["D/a.txt"] = Snapshot(T()).at("D/a.txt");
+    EXPECT_EQ(Snapshot(T()), expected) << "byte for byte: the old files and record, nothing more";
+  }
+}
+
+// Killed before any step of the commit, the run is whole after the next run's recovery: undone
+// while the backups are made (no mark yet), finished once the renames have begun.
+TEST_F(TransactionTest, ACommitKilledBetweenItsStepsIsWholeAfterTheNextRun) {
+  InstallFirstWithRecord();
+  ASSERT_EQ(Thrown([&] { RunUpdate(WithMore(""), true); }), "");
+  Tree const after = Snapshot(T());
+  ASSERT_NE(after.at("D/setup.state").find("<new/>"), std::string::npos) << after.at("D/setup.state");
+  for (char step : {'L', 'R'}) {
+    for (int index = 0; index < 3; ++index) {
+      SCOPED_TRACE(std::string(1, step) + std::to_string(index));
+      Tree const before = InstallFirstWithRecord();
+      seamWhat = step;
+      seamIndex = index;
+      seamAction = [] { _exit(0); return 0; };
+      std::string const child = MRunInChild([&] {
+        MSetCommitStepForTests(&AtCommitStep);
+        RunUpdate(WithMore(""), true);
+        return std::string("not killed");
+      });
+      EXPECT_EQ(child, "");
+      ASSERT_TRUE(temp.Present("t/D/setup.state.journal"));
+      MFileLock lock;
+      ASSERT_TRUE(MTakeRunLock(lock, temp.M("t/D/setup.state")));
+      lock.Unlock();
+      lock.RemoveFile();
+      EXPECT_EQ(Snapshot(T()), step == 'L' ? before : after);
+    }
+  }
+}
+
+// A sub-folder swapped for a link to a folder elsewhere before the commit: the run fails and says
+// so, its staged files do not take a place behind the link, and the files it reaches are the old.
+TEST_F(TransactionTest, AFolderSwappedForALinkBeforeTheCommitFailsTheRun) {
+  InstallFirstWithRecord();
+  seamRoot = T();
+  seamWhat = 'L';
+  seamIndex = 0;
+  seamAction = [] {
+    std::filesystem::rename(seamRoot + "/D/sub", seamRoot + "/away");
+    std::filesystem::create_directory_symlink(seamRoot + "/away", seamRoot + "/D/sub");
+    return 0;
+  };
+  MSetCommitStepForTests(&AtCommitStep);
+  std::string const error = Thrown([&] { RunUpdate(WithMore(""), true); });
+  MSetCommitStepForTests(nullptr);
+  EXPECT_EQ(error.rfind("File \"" + T() + "/D/sub/c.txt\" could not be created.", 0), 0u) << error;
+  EXPECT_NE(error.find("replaced by a link"), std::string::npos) << error;
+  Tree const now = Snapshot(T());
+  EXPECT_EQ(now.at("D/a.txt"), "old a");
+  EXPECT_EQ(now.at("D/setup.state"), "old record");
+  EXPECT_EQ(now.at("away/c.txt"), "old c") << "the moved folder's file is not replaced";
+  EXPECT_EQ(now.count("D/n.txt"), 0u);
+  EXPECT_EQ(now.count("D/setup.state.journal"), 1u) << "what it could not reach is left to the next run";
+  for (auto const& [path, content] : now)
+    if (path.rfind("away/", 0) != 0) {
+      EXPECT_EQ(path.find(".msetup-"), std::string::npos) << path;
+    }
 }
 
 }  // namespace
