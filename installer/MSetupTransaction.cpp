@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -458,6 +459,21 @@ std::unique_ptr<MUserRights> TakeJournalOwnersRights(std::string const& path, ui
   }
 }
 
+// Why this thread may not make entries in the folder, judged with its own file rights (a root
+// process may have taken a user's), or 0. The kernel's faccessat2 judges with them; the C
+// library's stand-in on kernels without it judges with the effective user, so there the making
+// is tried: an unnamed file that vanishes when closed.
+int WriteRefusal(std::string const& folder) {
+#ifdef SYS_faccessat2
+  if (syscall(SYS_faccessat2, AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return 0;
+  if (errno != ENOSYS) return errno;
+#endif
+  int const fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
 void Say(std::function<void(MString const&)> const& log, char const* text, std::string const& path) {
   if (!log) return;
   MString line(text);
@@ -493,8 +509,10 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
   } catch (MException&) {
     // A run that may not make a file beside the record changes nothing there either.
     std::string folder;
-    if (MFileSystem::ToSystemPath(MPathFormat<0>::ExtractPath(MFile::GetCorrectPath(journalPath_)), folder) &&
-        access(folder.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    int const error = MFileSystem::ToSystemPath(MPathFormat<0>::ExtractPath(MFile::GetCorrectPath(journalPath_)), folder)
+                          ? WriteRefusal(folder)
+                          : 0;
+    if (error == EACCES || error == EROFS || error == EPERM) {
       journalPath_.Clear();
       return;
     }

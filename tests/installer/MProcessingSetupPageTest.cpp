@@ -819,3 +819,21 @@ TEST_F(ProcessingPageTest, AnEarlierRecordOthersCouldHaveWrittenIsNotTakenIn) {
       EXPECT_EQ(temp.ReadFile(victim), "keep") << row.name << ": " << victim;
   }
 }
+
+// A folder someone else makes between the look for missing folders and the making is theirs: the
+// record lists only what the run's own mkdir made, so an uninstallation never takes theirs.
+TEST(MadeFoldersTest, AFolderSomeoneElseMadeMeanwhileIsNotRecorded) {
+  MTempFolder temp;
+  std::string const base = temp.At("a");
+  MXmlItem record;
+  MMadeFolders::Start(record);
+  std::vector<std::string> noted;
+  MMadeFolders::Make(temp.M("a/b/c"), record, [&](MString const& folder) {
+    noted.push_back(Text(folder));
+    // The other party's folder appears as the run is about to make it.
+    if (Text(folder) == base) std::filesystem::create_directory(base);
+  });
+  EXPECT_EQ(noted, (std::vector<std::string>{base, base + "/b", base + "/b/c"}));
+  EXPECT_TRUE(std::filesystem::is_directory(base + "/b/c"));
+  EXPECT_EQ(MMadeFolders::Get(record), (std::vector<std::string>{base + "/b", base + "/b/c"}));
+}

@@ -14,6 +14,7 @@
 #include "installer/MSetupTransaction.h"
 #include "io/MXmlItem.h"
 #include "io/MFileLock.h"
+#include "io/MUserRights.h"
 #include "tests/support/MChildProcess.h"
 
 namespace transactiontest {
@@ -277,6 +278,25 @@ TEST_F(TransactionTest, RootTakesBackAUsersJournalWithThatUsersRightsOnly) {
     }
     EXPECT_EQ(Snapshot(T()), expected);
   }
+}
+
+// A thread that holds a user's rights in root's process may not make the journal in root's folder:
+// judged with those rights (not the process's real ones), the run keeps its list in memory and
+// writes nothing there, instead of failing.
+TEST_F(TransactionTest, AJournalTheThreadsUserMayNotMakeLeavesTheListInMemory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct passwd const* nobody = getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "needs the user nobody";
+  std::filesystem::create_directories(T() + "/D");
+  ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+  ASSERT_EQ(chmod(T().c_str(), 0755), 0);
+  MUserRights rights(nobody->pw_uid, nobody->pw_gid);
+  std::string const error = Thrown([&] {
+    MSetupTransaction transaction(temp.M("t/D/setup.state.journal"));
+    transaction.Commit();
+  });
+  EXPECT_EQ(error, "");
+  EXPECT_FALSE(temp.Present("t/D/setup.state.journal"));
 }
 
 // A file that cannot take its place at the commit (a mount point, a locked file, a folder put
