@@ -242,7 +242,7 @@ struct Failure {
 // Puts every staged file in its place, then drops the backups and takes the removals. Stops at
 // the first rename that fails (failed tells it), leaving the rest to the undo: nothing after it is
 // taken.
-void Finish(std::vector<Entry> const& entries, Failure& failed) {
+void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log) {
   FolderWalk folder;
   int index = 0;
   for (Entry const& entry : entries) {
@@ -269,6 +269,20 @@ void Finish(std::vector<Entry> const& entries, Failure& failed) {
   for (Entry const& entry : entries) {
     std::string name;
     if (entry.kind == 'R' && folder.Enter(entry.path, name)) RemoveEntry(folder.Get(), name);
+  }
+  // The changes of what stood already; each may be taken again after a kill.
+  for (Entry const& entry : entries) {
+    std::string name;
+    if (entry.kind == 'U' && folder.Enter(entry.path, name)) {
+      utimensat(folder.Get(), name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+    } else if (entry.kind == 'M') {
+      try {
+        MFile::SetFileAttributes(MFileSystem::FromSystemPath(entry.path.c_str()), 0755);
+      } catch (MException& e) {
+        // The run stands: a step on what it left only goes to the log.
+        if (log) log(e.message);
+      }
+    }
   }
 }
 
@@ -384,7 +398,7 @@ bool Parse(std::string const& text, std::vector<Entry>& entries, bool& committed
       head = false;
     } else if (line.size() == 1 && line[0] == CommitMark) {
       committed = true;
-    } else if (line.size() > 2 && line[1] == ' ' && std::string("DNTSR").find(line[0]) != std::string::npos) {
+    } else if (line.size() > 2 && line[1] == ' ' && std::string("DNTSRUM").find(line[0]) != std::string::npos) {
       std::string path = Unescaped(line.substr(2));
       if (path.empty() || path[0] != '/' || path == "/") return false;
       entries.push_back({line[0], std::move(path)});
@@ -571,6 +585,8 @@ void MSetupTransaction::AddNew(MString const& path) { Append('N', path); }
 void MSetupTransaction::AddTree(MString const& path) { Append('T', path); }
 void MSetupTransaction::AddRemoval(MString const& path) { Append('R', path); }
 void MSetupTransaction::AddStaged(MString const& path) { Append('S', path); }
+void MSetupTransaction::AddTouch(MString const& path) { Append('U', path); }
+void MSetupTransaction::AddModeFix(MString const& path) { Append('M', path); }
 void MSetupTransaction::AddNewNormalized(std::string const& path) { AppendNormalized('N', path); }
 void MSetupTransaction::AddStagedNormalized(std::string const& path) { AppendNormalized('S', path); }
 
@@ -606,7 +622,7 @@ void MSetupTransaction::Commit() {
       MThrow(256, "Error writing to file \"{0}\". Probably disk full.", journalPath_);
   }
   committed_ = true;
-  Finish(entries_, failed);
+  Finish(entries_, failed, log_);
   finished_ = true;
   if (!failed.path.empty()) {
     // Without its mark the journal is one the next run undoes, should this run be stopped while
@@ -621,17 +637,7 @@ void MSetupTransaction::Commit() {
     ThrowNotReplaced(failed);
   }
   RemoveJournal();
-  for (auto const& step : afterCommit_) {
-    try {
-      step();
-    } catch (MException& e) {
-      // The run stands: a step on what it left only goes to the log.
-      if (log_) log_(e.message);
-    }
-  }
 }
-
-void MSetupTransaction::AfterCommit(std::function<void()> step) { afterCommit_.push_back(std::move(step)); }
 
 bool MSetupTransaction::RollBack() {
   if (finished_) return !committed_ && whole_;
@@ -681,7 +687,7 @@ std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
   if (committed) {
     Say(log, "Finishing the run of journal ", path);
     Failure failed;
-    Finish(entries, failed);
+    Finish(entries, failed, log);
     // A file that cannot take its place: what went before it is put back instead.
     if (!failed.path.empty()) {
       Say(log, "Undoing the run of journal ", path);

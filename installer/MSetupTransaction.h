@@ -47,10 +47,12 @@ public:
   // The same for a path already normalized as the system receives it (a held folder's entry).
   void AddNewNormalized(std::string const& path);
   void AddStagedNormalized(std::string const& path);
-  // A change of what stands already (its mode, its times) that is no file's data: taken once the
-  // run has committed, so that a failed or stopped run leaves it as it was. Its MException goes to
-  // the log.
-  void AfterCommit(std::function<void()> step);
+  // A change of what stands already that is no file's data, taken once the run has committed
+  // (by the next run, should this one be killed after its mark), so that a failed or stopped run
+  // leaves it as it was: the times of the object at path set to now (a link's own), the mode of
+  // the file at path set to 0755 (its MException goes to the log).
+  void AddTouch(MString const& path);
+  void AddModeFix(MString const& path);
   // The record saved (as the engine's readers read it) under path's temporary name, staged.
   void StageRecord(MXmlItem const& record, MString const& path);
 
@@ -83,7 +85,8 @@ public:
   static MString BackupName(MString const& name);
 
   struct Entry {
-    char kind;         // 'D' folder, 'N' new file, 'T' new tree, 'S' staged file, 'R' removal
+    // 'D' folder, 'N' new file, 'T' new tree, 'S' staged file, 'R' removal, 'U' touch, 'M' mode fix
+    char kind;
     std::string path;  // normalized, as the system receives it
   };
 
@@ -100,7 +103,6 @@ private:
   // The journal's folder, normalized; empty without a journal.
   std::string journalFolder_;
   std::vector<Entry> entries_;
-  std::vector<std::function<void()>> afterCommit_;
   bool committed_ = false;
   bool finished_ = false;
   // A commit that failed and was undone: whether nothing it listed stayed.

@@ -1,5 +1,6 @@
 // A run of the engine as one transaction: a failed or killed update leaves every installed file as
 // it was and nothing the record does not name; a journal a killed run left is finished or undone.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -372,6 +373,38 @@ TEST_F(TransactionTest, ACommitKilledBetweenItsStepsIsWholeAfterTheNextRun) {
       EXPECT_EQ(Snapshot(T()), step == 'L' ? before : after);
     }
   }
+}
+
+// What the run changes of what stood (a bundle's times, the mode of a font it could not replace)
+// is in the journal too: a kill after the mark leaves it to the next run, which takes it.
+TEST_F(TransactionTest, ChangesOfWhatStoodAreTakenByTheNextRunAfterAKill) {
+  std::filesystem::remove_all(T());
+  temp.WriteFile("t/D/a.txt", "old a");
+  std::filesystem::create_directories(T() + "/D/X.bundle");
+  timespec const old[2] = {{978307200, 0}, {978307200, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (T() + "/D/X.bundle").c_str(), old, 0), 0);
+  std::filesystem::create_directories(T() + "/D/Z.ttf/x");
+  ASSERT_EQ(chmod((T() + "/D/Z.ttf").c_str(), 0700), 0);
+  seamWhat = 'R';
+  seamIndex = 0;
+  seamAction = [] { _exit(0); return 0; };
+  std::string const child = MRunInChild([&] {
+    MSetCommitStepForTests(&AtCommitStep);
+    RunUpdate("<s><files enabled=\"1\" currentpath=\"{T}/D\"><dir name=\"X.bundle\" op=\"create\"/>"
+              "<file name=\"Z.ttf\" op=\"create\"/><file name=\"a.txt\" op=\"create\" content=\"new a\"/></files></s>");
+    return std::string("not killed");
+  });
+  ASSERT_EQ(child, "");
+  struct stat st;
+  ASSERT_EQ(stat((T() + "/D/X.bundle").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 978307200) << "not before the commit stands";
+  time_t const start = time(nullptr);
+  MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"));
+  EXPECT_EQ(temp.ReadFile("t/D/a.txt"), "new a");
+  ASSERT_EQ(stat((T() + "/D/X.bundle").c_str(), &st), 0);
+  EXPECT_GE(st.st_mtime, start);
+  EXPECT_EQ(temp.Mode("t/D/Z.ttf"), 0755);
+  EXPECT_FALSE(temp.Present("t/D/setup.state.journal"));
 }
 
 // A sub-folder swapped for a link to a folder elsewhere before the commit: the run fails and says
