@@ -100,6 +100,7 @@ bool MProcessingSetupPage::Do(int) {
   MSetupWindow& window = GetSetupWindow();
   MXmlItem& root = window.GetDefinition();
   run_.reset();
+  runFailure_.reset();
   runLock_.Unlock();
   mayWrite_ = false;
   refusal_ = MString();
@@ -138,10 +139,15 @@ bool MProcessingSetupPage::Do(int) {
       if (first) mainPath = path;
       first = false;
       window.AddPathMacro(GetRequired(directory, MString("id")), path);
-      if (run_)
-        MMadeFolders::Make(path, root, [this](MString const& folder) { run_->AddFolder(folder); });
-      else
-        MMadeFolders::Make(path, root);
+      MMadeFolders::Make(path, root, [this](MString const& folder) {
+        if (!run_) return;
+        try {
+          run_->AddFolder(folder);
+        } catch (MException& e) {
+          run_.reset();
+          runFailure_ = std::make_unique<MException>(e);
+        }
+      });
       // The other folders are made only by the run that holds the lock.
       if (main) stopped = !(mayWrite_ = TakeLock());
     } catch (MException& e) {
@@ -183,16 +189,16 @@ bool MProcessingSetupPage::TakeLock() {
         [this](MString const& line) {
           if (log_) log_(line);
         });
-  } catch (MException&) {
-    // Nothing was written: the lock file goes with the folders made.
-    runLock_.RemoveFile();
-    runLock_.Unlock();
-    throw;
+    std::vector<std::string> const listed = MMadeFolders::Get(root);
+    std::vector<MString> made;
+    for (std::size_t i = madeBefore_; i < listed.size(); ++i)
+      made.push_back(MFileSystem::FromSystemPath(listed[i].c_str()));
+    run_->AddFolders(made);
+  } catch (MException& e) {
+    // A journal that cannot be written (a full disk) fails the installation, on the error page.
+    run_.reset();
+    runFailure_ = std::make_unique<MException>(e);
   }
-  std::vector<std::string> const listed = MMadeFolders::Get(root);
-  std::vector<MString> made;
-  for (std::size_t i = madeBefore_; i < listed.size(); ++i) made.push_back(MFileSystem::FromSystemPath(listed[i].c_str()));
-  run_->AddFolders(made);
   return true;
 }
 
@@ -260,7 +266,11 @@ void MProcessingSetupPage::Install() {
   auto const log = [&engine](MString const& line) { engine.Log(line); };
   // Everything the installation writes is one transaction, committed with its record: a failure
   // (or a kill, found by the next run) leaves nothing of it and what it replaced as it was.
-  M_ASSERT(run_, "The installation runs only once its lock is taken");
+  if (!run_) {
+    M_ASSERT(runFailure_, "The installation runs only once its lock is taken");
+    nothingLeft_ = true;
+    throw MException(*runFailure_);
+  }
   std::unique_ptr<MSetupTransaction> const own = std::move(run_);
   MSetupTransaction& transaction = *own;
   log_ = log;

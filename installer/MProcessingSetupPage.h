@@ -7,6 +7,7 @@
 #include "installer/MSetupPage.h"
 #include "io/MFileLock.h"
 
+class MException;
 class MProgressBar;
 class MStatic;
 class MSetupTransaction;
@@ -85,6 +86,8 @@ private:
   // The run's transaction, from the moment the lock is taken: the folders made on entering are
   // in its journal at once, and the later ones before they are made.
   std::unique_ptr<MSetupTransaction> run_;
+  // Why the transaction could not start, told as the installation's failure.
+  std::unique_ptr<MException> runFailure_;
   // Where the transaction's log lines go (the engine's log, while there is one).
   std::function<void(MString const&)> log_;
 };

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "core/MError.h"
@@ -327,12 +328,10 @@ void MakeBackups(std::vector<Entry> const& entries, std::vector<Entry>& added, F
 // that cannot be reached any more fails the commit.
 void SyncWritten(std::vector<Entry> const& entries, Failure& failed) {
   std::set<dev_t> synced;
-  std::string last;
+  // Each folder is looked at once, however the entries interleave.
+  std::unordered_set<std::string> seen;
   for (Entry const& entry : entries) {
-    if (entry.kind == 'R') continue;
-    std::string const parent = FolderOf(entry.path);
-    if (parent == last) continue;
-    last = parent;
+    if (entry.kind == 'R' || !seen.insert(FolderOf(entry.path)).second) continue;
     std::string name;
     Descriptor folder = OpenParentOf(entry.path, name);
     struct stat st;
