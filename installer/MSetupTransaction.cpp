@@ -376,7 +376,8 @@ char const* Cause(int error) {
 }
 
 [[noreturn]] void ThrowNotReplaced(Failure const& failed) {
-  MString text = MTranslated("File \"{0}\" could not be created. Make sure there is no write-protected file already existing.");
+  MString text =
+      MTranslated("File \"{0}\" could not be created. Make sure there is no write-protected file already existing.");
   text = MStringFormatter(text).arg(MFileSystem::FromSystemPath(failed.path.c_str())).GetString();
   text << " " << MTranslated(Cause(failed.error));
   MThrowText(text, 257);
@@ -522,9 +523,8 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
   } catch (MException&) {
     // A run that may not make a file beside the record changes nothing there either.
     std::string folder;
-    int const error = MFileSystem::ToSystemPath(MPathFormat<0>::ExtractPath(MFile::GetCorrectPath(journalPath_)), folder)
-                          ? WriteRefusal(folder)
-                          : 0;
+    MString const folderPath = MPathFormat<0>::ExtractPath(MFile::GetCorrectPath(journalPath_));
+    int const error = MFileSystem::ToSystemPath(folderPath, folder) ? WriteRefusal(folder) : 0;
     if (error == EACCES || error == EROFS || error == EPERM) {
       journalPath_.Clear();
       return;

@@ -13,9 +13,9 @@
 #include "installer/MRunLock.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MSetupTransaction.h"
-#include "io/MXmlItem.h"
 #include "io/MFileLock.h"
 #include "io/MUserRights.h"
+#include "io/MXmlItem.h"
 #include "tests/support/MChildProcess.h"
 
 namespace transactiontest {
@@ -316,8 +316,7 @@ TEST_F(TransactionTest, AFileThatCannotBeReplacedAtTheCommitLeavesTheInstallatio
       {"a middle rename", 'R', 1, [] { return EBUSY; }, "Another disk is mounted in its place."},
       {"the record's rename, the last", 'R', 2, [] { return EXDEV; }, "Another disk is mounted in its place."},
       {"a locked file", 'L', 1, [] { return EPERM; }, "may be locked"},
-      {"a folder put in place of a staged file",
-       'L', 0,
+      {"a folder put in place of a staged file", 'L', 0,
        [] {
          std::filesystem::remove(seamRoot + "/D/a.txt");
          std::filesystem::create_directory(seamRoot + "/D/a.txt");
@@ -358,7 +357,10 @@ TEST_F(TransactionTest, ACommitKilledBetweenItsStepsIsWholeAfterTheNextRun) {
       Tree const before = InstallFirstWithRecord();
       seamWhat = step;
       seamIndex = index;
-      seamAction = [] { _exit(0); return 0; };
+      seamAction = [] {
+        _exit(0);
+        return 0;
+      };
       std::string const child = MRunInChild([&] {
         MSetCommitStepForTests(&AtCommitStep);
         RunUpdate(WithMore(""), true);
@@ -387,11 +389,15 @@ TEST_F(TransactionTest, ChangesOfWhatStoodAreTakenByTheNextRunAfterAKill) {
   ASSERT_EQ(chmod((T() + "/D/Z.ttf").c_str(), 0700), 0);
   seamWhat = 'R';
   seamIndex = 0;
-  seamAction = [] { _exit(0); return 0; };
+  seamAction = [] {
+    _exit(0);
+    return 0;
+  };
   std::string const child = MRunInChild([&] {
     MSetCommitStepForTests(&AtCommitStep);
-    RunUpdate("<s><files enabled=\"1\" currentpath=\"{T}/D\"><dir name=\"X.bundle\" op=\"create\"/>"
-              "<file name=\"Z.ttf\" op=\"create\"/><file name=\"a.txt\" op=\"create\" content=\"new a\"/></files></s>");
+    RunUpdate(
+        "<s><files enabled=\"1\" currentpath=\"{T}/D\"><dir name=\"X.bundle\" op=\"create\"/>"
+        "<file name=\"Z.ttf\" op=\"create\"/><file name=\"a.txt\" op=\"create\" content=\"new a\"/></files></s>");
     return std::string("not killed");
   });
   ASSERT_EQ(child, "");
