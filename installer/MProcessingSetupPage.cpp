@@ -227,6 +227,7 @@ void MProcessingSetupPage::RunPage() {
       folders = dynamic_cast<MDirectorySetupPage*>(page);
     bool const back = folders && folders->edits.GetCount() > 0;
     if (!refusal_.IsEmpty() && back) MShowError(MContent(refusal_, MContent::SingleLine), this);
+    run_.reset();
     runLock_.Unlock();
     MMadeFolders::Unmake(window.GetDefinition(), madeBefore_);
     SetVisible(0);
