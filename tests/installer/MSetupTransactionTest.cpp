@@ -2,6 +2,8 @@
 // it was and nothing the record does not name; a journal a killed run left is finished or undone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -342,6 +344,32 @@ TEST_F(TransactionTest, AFileThatCannotBeReplacedAtTheCommitLeavesTheInstallatio
     if (std::filesystem::is_directory(file)) expected["D/a.txt"] = Snapshot(T()).at("D/a.txt");
     EXPECT_EQ(Snapshot(T()), expected) << "byte for byte: the old files and record, nothing more";
   }
+}
+
+// Sets or clears the file's immutable flag; false where the system will not (no root, a file
+// system without it).
+bool SetImmutable(std::string const& path, bool on) {
+  int const fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
+}
+
+// The same with a file really made immutable, as a user's lock on it does: no seam involved.
+TEST_F(TransactionTest, AnImmutableFileFailsTheCommitBeforeAnythingIsReplaced) {
+  Tree const before = InstallFirstWithRecord();
+  std::string const locked = T() + "/D/sub/c.txt";
+  if (!SetImmutable(locked, true)) GTEST_SKIP() << "the immutable flag cannot be set here";
+  std::string const error = Thrown([&] { RunUpdate(WithMore(""), true); });
+  Tree const after = Snapshot(T());
+  ASSERT_TRUE(SetImmutable(locked, false));
+  EXPECT_EQ(error.rfind("File \"" + locked + "\" could not be created.", 0), 0u) << error;
+  EXPECT_NE(error.find("may be locked"), std::string::npos) << error;
+  EXPECT_EQ(after, before);
 }
 
 // Killed before any step of the commit, the run is whole after the next run's recovery: undone
