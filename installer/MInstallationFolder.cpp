@@ -185,15 +185,21 @@ void Make(MString const& folder, MXmlItem& record, std::function<void(MString co
   std::vector<std::string> const missing = Missing(folder);
   if (beforeMaking)
     for (std::string const& at : missing) beforeMaking(MFileSystem::FromSystemPath(at.c_str()));
-  MFile::CreatePath(folder);
   MXmlItem& list = *record.GetSubItem(MadeFoldersName);
+  // A folder is the installation's only where its own mkdir made it: one that someone else made
+  // since the look above is theirs.
   for (std::string const& at : missing) {
-    struct stat s;
-    if (lstat(at.c_str(), &s) != 0 || !S_ISDIR(s.st_mode)) continue;
+    std::string name;
+    MFileSystem::Descriptor parent(MFileSystem::OpenParent(at, name));
+    bool existing = false;
+    if (parent.Get() < 0 || !MFileSystem::MakeFolderAt(parent.Get(), name, at, &existing)) break;
+    if (existing) continue;
     MString const path = MFileSystem::FromSystemPath(at.c_str());
     if (!list.GetExistingSubItem(FolderName, PathName, path))
       (new MXmlItem(list, FolderName))->SetAttribute(PathName, path);
   }
+  // The rest, or the error that names the folder that could not be made.
+  MFile::CreatePath(folder);
 }
 
 std::vector<std::string> Get(MXmlItem const& record) {

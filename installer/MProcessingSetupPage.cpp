@@ -1,8 +1,10 @@
 #include "installer/MProcessingSetupPage.h"
 
+#include "core/MAssert.h"
 #include "core/MError.h"
 #include "core/MException.h"
 #include "core/MGuard.h"
+#include "core/MScopeGuard.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "gui/MLayoutGrid.h"
@@ -92,9 +94,13 @@ MProcessingSetupPage::MProcessingSetupPage(MControl* parent, MString id)
   CreateLabelForControl(MContent(MTranslated("File progress"), MContent::SingleLine), fileProgress);
 }
 
+MProcessingSetupPage::~MProcessingSetupPage() = default;
+
 bool MProcessingSetupPage::Do(int) {
   MSetupWindow& window = GetSetupWindow();
   MXmlItem& root = window.GetDefinition();
+  run_.reset();
+  runFailure_.reset();
   runLock_.Unlock();
   mayWrite_ = false;
   refusal_ = MString();
@@ -133,7 +139,15 @@ bool MProcessingSetupPage::Do(int) {
       if (first) mainPath = path;
       first = false;
       window.AddPathMacro(GetRequired(directory, MString("id")), path);
-      MMadeFolders::Make(path, root);
+      MMadeFolders::Make(path, root, [this](MString const& folder) {
+        if (!run_) return;
+        try {
+          run_->AddFolder(folder);
+        } catch (MException& e) {
+          run_.reset();
+          runFailure_ = std::make_unique<MException>(e);
+        }
+      });
       // The other folders are made only by the run that holds the lock.
       if (main) stopped = !(mayWrite_ = TakeLock());
     } catch (MException& e) {
@@ -147,7 +161,13 @@ bool MProcessingSetupPage::Do(int) {
     }
   }
   // Without directories the main path is the global data folder.
-  if (!stopped && !mayWrite_ && MFile::IsDirectory(mainPath)) mayWrite_ = TakeLock();
+  if (!stopped && !mayWrite_ && MFile::IsDirectory(mainPath)) {
+    try {
+      mayWrite_ = TakeLock();
+    } catch (MException& e) {
+      refusal_ = e.message;
+    }
+  }
   Initialize();
   return false;
 }
@@ -158,8 +178,28 @@ bool MProcessingSetupPage::TakeLock() {
   std::vector<MString> madeByStoppedRun;
   bool const taken =
       MTakeRunLock(runLock_, MPathFormat<0>::AppendPath(mainPath, MString("setup.state")), &madeByStoppedRun);
-  if (taken) MMadeFolders::Add(GetSetupWindow().GetDefinition(), madeByStoppedRun);
-  return taken;
+  if (!taken) return false;
+  MXmlItem& root = GetSetupWindow().GetDefinition();
+  MMadeFolders::Add(root, madeByStoppedRun);
+  // The journal lists the folders made so far at once: a run stopped from here on leaves them to
+  // the next one, which takes them back while empty.
+  try {
+    run_ = std::make_unique<MSetupTransaction>(
+        MSetupTransaction::JournalPath(MPathFormat<0>::AppendPath(mainPath, MString("setup.state"))),
+        [this](MString const& line) {
+          if (log_) log_(line);
+        });
+    std::vector<std::string> const listed = MMadeFolders::Get(root);
+    std::vector<MString> made;
+    for (std::size_t i = madeBefore_; i < listed.size(); ++i)
+      made.push_back(MFileSystem::FromSystemPath(listed[i].c_str()));
+    run_->AddFolders(made);
+  } catch (MException& e) {
+    // A journal that cannot be written (a full disk) fails the installation, on the error page.
+    run_.reset();
+    runFailure_ = std::make_unique<MException>(e);
+  }
+  return true;
 }
 
 void MProcessingSetupPage::RunPage() {
@@ -187,6 +227,7 @@ void MProcessingSetupPage::RunPage() {
       folders = dynamic_cast<MDirectorySetupPage*>(page);
     bool const back = folders && folders->edits.GetCount() > 0;
     if (!refusal_.IsEmpty() && back) MShowError(MContent(refusal_, MContent::SingleLine), this);
+    run_.reset();
     runLock_.Unlock();
     MMadeFolders::Unmake(window.GetDefinition(), madeBefore_);
     SetVisible(0);
@@ -226,17 +267,18 @@ void MProcessingSetupPage::Install() {
   auto const log = [&engine](MString const& line) { engine.Log(line); };
   // Everything the installation writes is one transaction, committed with its record: a failure
   // (or a kill, found by the next run) leaves nothing of it and what it replaced as it was.
-  MSetupTransaction transaction(MSetupTransaction::JournalPath(statePath), log);
+  if (!run_) {
+    M_ASSERT(runFailure_, "The installation runs only once its lock is taken");
+    nothingLeft_ = true;
+    throw MException(*runFailure_);
+  }
+  std::unique_ptr<MSetupTransaction> const own = std::move(run_);
+  MSetupTransaction& transaction = *own;
+  log_ = log;
+  MScopeGuard forget([this] { log_ = nullptr; });
   engine.transaction = &transaction;
   bool shortcuts = false;
   try {
-    // The folders made on entering (the main folder had to be there for the journal) are listed
-    // now: a stopped run leaves them to the next one, which takes them back while empty.
-    std::vector<std::string> const listed = MMadeFolders::Get(root);
-    std::vector<MString> made;
-    for (std::size_t i = madeBefore_; i < listed.size(); ++i)
-      made.push_back(MFileSystem::FromSystemPath(listed[i].c_str()));
-    transaction.AddFolders(made);
     // Read before anything is written, while the registry still names the earlier installation.
     std::unique_ptr<MXmlItem> earlier = MEarlierInstallation::ReadOwnRecord(root, mainPath, log);
     MakeDestinations(root, transaction);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 
 #include "installer/MSetupPage.h"
 #include "io/MFileLock.h"
 
+class MException;
 class MProgressBar;
 class MStatic;
 class MSetupTransaction;
@@ -21,6 +24,7 @@ class MXmlItem;
 class MProcessingSetupPage : public MSetupPage {
 public:
   MProcessingSetupPage(MControl* parent, MString id);
+  ~MProcessingSetupPage() override;
 
   // Registers and creates the folders of the available "directory" items, listing in the record
   // those it made; the first sets the main path, whose run lock is taken once it is there. A
@@ -79,4 +83,11 @@ private:
   std::size_t madeBefore_ = 0;
   // While the installation makes its links: the transaction that lists them.
   MSetupTransaction* transaction_ = nullptr;
+  // The run's transaction, from the moment the lock is taken: the folders made on entering are
+  // in its journal at once, and the later ones before they are made.
+  std::unique_ptr<MSetupTransaction> run_;
+  // Why the transaction could not start, told as the installation's failure.
+  std::unique_ptr<MException> runFailure_;
+  // Where the transaction's log lines go (the engine's log, while there is one).
+  std::function<void(MString const&)> log_;
 };

@@ -77,18 +77,6 @@ bool StatNoFollow(MString const& path, struct stat& st) {
   return lstat(system.c_str(), &st) == 0;
 }
 
-// Sets the times of a folder to now, reached by the trusted walk; a link standing at the path is
-// touched itself, never its target.
-void TouchNoFollow(MString const& path) {
-  std::string normalized;
-  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(path), normalized)) return;
-  std::string name;
-  int const parent = MFileSystem::OpenParent(normalized, name);
-  if (parent < 0) return;
-  utimensat(parent, name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
-  close(parent);
-}
-
 // The element to hand the payload library: the library refuses a nameless element (its name
 // would be no place to write to), so such a file's data are found by position alone, on a copy.
 MXmlItem* PayloadElement(MXmlItem& file, MXmlItem& copy) {
@@ -403,7 +391,7 @@ void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, M
     if (create && HasDot(name)) {
       Log(Concat("Touching bundle ", fullPath));
       // A bundle that stood already keeps its times until the run stands.
-      txn_->AfterCommit([fullPath] { TouchNoFollow(fullPath); });
+      txn_->AddTouch(fullPath);
       return;
     }
     if (!IsKeyword(op, "delete")) return;
@@ -540,7 +528,7 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
     Log(MString("File not open!"));
     Log(MString("Fixing file permissions"));
     // The font stays as it is until the run stands: a failed run leaves its mode too.
-    txn_->AfterCommit([fullPath] { MFile::SetFileAttributes(fullPath, 0755); });
+    txn_->AddModeFix(fullPath);
     return;
   }
   CopyFromPayload(target, file);

@@ -23,3 +23,8 @@ void MSetUpdateServerPortForTests(int port);
 // Test seam of the uninstaller's note address: the note goes there instead of the maker's
 // endpoint. Empty restores the endpoint. Test builds only.
 void MSetUninstallNoteAddressForTests(MString const& address);
+
+// Test seam of a commit's steps: before each backup link ('L') and each rename ('R') of a staged
+// file, with its number among them, from 0, the function may fail the step with the errno it
+// returns (0: the step is taken). Null restores the steps. Test builds only.
+void MSetCommitStepForTests(int (*step)(char what, int index));

@@ -4,18 +4,23 @@
 #include <pwd.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "core/MError.h"
 #include "core/MException.h"
+#include "core/MTestSeam.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MRecordTrust.h"
+#include "installer/MSetupTestSeam.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
@@ -24,6 +29,15 @@
 #include "io/MXmlItem.h"
 
 namespace {
+
+// Before each step of a commit: 'L' a backup link, 'R' a rename, with its number among them.
+struct CommitStepSeam : MTestSeam<CommitStepSeam, int (*)(char, int)> {};
+
+// An errno the test seam gives the step, else 0.
+int SeamError(char what, int index) {
+  auto const step = CommitStepSeam::Get();
+  return step ? step(what, index) : 0;
+}
 
 using Entry = MSetupTransaction::Entry;
 using MFileSystem::Descriptor;
@@ -80,6 +94,31 @@ std::string TempEntry(std::string const& name) {
   return out;
 }
 
+std::string BackupEntry(std::string const& name) {
+  MString const backup = MSetupTransaction::BackupName(MFileSystem::FromSystemPath(name.c_str()));
+  std::string out;
+  MFileSystem::ToSystemPath(backup, out);
+  return out;
+}
+
+// ".<name><suffix>", or, where that would pass the longest name a folder takes, a digest of the
+// name with the digest's suffix.
+MString SideName(MString const& name, char const* suffix, char const* digestSuffix) {
+  std::string bytes;
+  MFileSystem::ToSystemPath(name, bytes);
+  MString side(".");
+  if (bytes.size() + 1 + std::strlen(suffix) <= 255) {
+    side << name << suffix;
+    return side;
+  }
+  unsigned long long hash = 1469598103934665603ull;
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  char digits[48];
+  std::snprintf(digits, sizeof digits, "msetup-%016llx%s", hash, digestSuffix);
+  side << digits;
+  return side;
+}
+
 // The folder of a normalized path, opened without following a planted link, and its last step.
 Descriptor OpenParentOf(std::string const& path, std::string& name) {
   return Descriptor(MFileSystem::OpenParent(path, name));
@@ -125,12 +164,28 @@ bool Undo(std::vector<Entry> const& entries, std::string const& journalFolder = 
     }
     std::string name;
     Descriptor folder = OpenParentOf(at->path, name);
-    if (folder.Get() < 0) continue;  // nothing of it can be there
+    if (folder.Get() < 0) {
+      // A folder that was never made holds nothing of it; one a link or a file took the place of
+      // may, out of reach.
+      if (errno == ELOOP || errno == ENOTDIR) whole = false;
+      continue;
+    }
     bool isFolder = false;
     switch (at->kind) {
-      case 'S':
+      case 'S': {
+        // A backup the commit made: the same file as the name's while it was not replaced yet,
+        // else the old data, which take their place again.
+        std::string const backup = BackupEntry(name);
+        struct stat old, now;
+        if (fstatat(folder.Get(), backup.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+          bool const replaced = fstatat(folder.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+                                now.st_ino != old.st_ino || now.st_dev != old.st_dev;
+          whole &= replaced ? renameat(folder.Get(), backup.c_str(), folder.Get(), name.c_str()) == 0
+                            : unlinkat(folder.Get(), backup.c_str(), 0) == 0;
+        }
         whole &= RemoveEntry(folder.Get(), TempEntry(name));
         break;
+      }
       case 'N':
         if (IsThere(folder.Get(), name, &isFolder) && !isFolder)
           whole &= unlinkat(folder.Get(), name.c_str(), 0) == 0;
@@ -156,57 +211,176 @@ bool Undo(std::vector<Entry> const& entries, std::string const& journalFolder = 
   return whole;
 }
 
-// Puts every staged file in its place, then takes the removals; one opening per folder of files
-// in a row. The name of the first that failed goes to failed.
-void Finish(std::vector<Entry> const& entries, std::string& failed) {
-  std::string openFolder;
-  Descriptor folder;
-  auto enter = [&](std::string const& path, std::string& name) {
+// Opens the folders of entries in a row once: the folder of path, and its last step.
+class FolderWalk {
+public:
+  bool Enter(std::string const& path, std::string& name) {
     std::string const parent = path.substr(0, path.find_last_of('/'));
-    if (folder.Get() < 0 || parent != openFolder) {
-      folder = OpenParentOf(path, name);
-      openFolder = parent;
+    if (folder_.Get() < 0 || parent != openFolder_) {
+      Descriptor opened = OpenParentOf(path, name);
+      int const error = errno;
+      folder_ = std::move(opened);
+      openFolder_ = parent;
+      errno = error;
     } else {
       name = path.substr(path.find_last_of('/') + 1);
     }
-    return folder.Get() >= 0;
-  };
+    return folder_.Get() >= 0;
+  }
+  int Get() const { return folder_.Get(); }
+
+private:
+  std::string openFolder_;
+  Descriptor folder_;
+};
+
+// The first step of a commit that failed: the file the user knows and the system's reason.
+struct Failure {
+  std::string path;
+  int error = 0;
+};
+
+// Puts every staged file in its place, then drops the backups and takes the removals. Stops at
+// the first rename that fails (failed tells it), leaving the rest to the undo: nothing after it is
+// taken.
+void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log) {
+  FolderWalk folder;
+  int index = 0;
   for (Entry const& entry : entries) {
     if (entry.kind != 'S') continue;
     std::string name;
-    if (!enter(entry.path, name)) continue;
+    int error = SeamError('R', index++);
+    if (!error && !folder.Enter(entry.path, name)) error = errno;
+    if (error) {
+      failed = {entry.path, error};
+      return;
+    }
     std::string const temp = TempEntry(name);
     // Gone already: this entry was finished before the run was stopped.
     if (!IsThere(folder.Get(), temp)) continue;
     if (renameat(folder.Get(), temp.c_str(), folder.Get(), name.c_str()) != 0) {
-      unlinkat(folder.Get(), temp.c_str(), 0);
-      if (failed.empty()) failed = entry.path;
+      failed = {entry.path, errno};
+      return;
     }
   }
   for (Entry const& entry : entries) {
     std::string name;
-    if (entry.kind == 'R' && enter(entry.path, name)) RemoveEntry(folder.Get(), name);
+    if (entry.kind == 'S' && folder.Enter(entry.path, name)) unlinkat(folder.Get(), BackupEntry(name).c_str(), 0);
+  }
+  for (Entry const& entry : entries) {
+    std::string name;
+    if (entry.kind == 'R' && folder.Enter(entry.path, name)) RemoveEntry(folder.Get(), name);
+  }
+  // The changes of what stood already; each may be taken again after a kill.
+  for (Entry const& entry : entries) {
+    std::string name;
+    if (entry.kind == 'U' && folder.Enter(entry.path, name)) {
+      utimensat(folder.Get(), name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+    } else if (entry.kind == 'M') {
+      try {
+        MFile::SetFileAttributes(MFileSystem::FromSystemPath(entry.path.c_str()), 0755);
+      } catch (MException& e) {
+        // The run stands: a step on what it left only goes to the log.
+        if (log) log(e.message);
+      }
+    }
   }
 }
 
-// The disk holds the data of every staged file: one sync per volume they lie on.
-void SyncStaged(std::vector<Entry> const& entries) {
-  std::set<dev_t> synced;
-  std::string last;
+// Each file a staged one replaces keeps its data under its backup name until the commit stands;
+// a staged file with nothing to replace gets an entry as a new file (added), so that an undo takes
+// it away again. A folder that cannot be reached or a file that cannot keep a backup (a folder or
+// a mount point in its place, a file the system will not change) fails the commit before its mark.
+void MakeBackups(std::vector<Entry> const& entries, std::vector<Entry>& added, Failure& failed) {
+  FolderWalk folder;
+  int index = 0;
   for (Entry const& entry : entries) {
     if (entry.kind != 'S') continue;
-    std::string const parent = entry.path.substr(0, entry.path.find_last_of('/'));
-    if (parent == last) continue;
-    last = parent;
+    std::string name;
+    int error = SeamError('L', index++);
+    if (!error && !folder.Enter(entry.path, name)) error = errno;
+    if (error) {
+      failed = {entry.path, error};
+      return;
+    }
+    // Never written (the user let the file go): nothing takes its place.
+    if (!IsThere(folder.Get(), TempEntry(name))) continue;
+    bool isFolder = false;
+    if (IsThere(folder.Get(), name, &isFolder)) {
+      std::string const backup = BackupEntry(name);
+      // Left by a run stopped before its mark.
+      unlinkat(folder.Get(), backup.c_str(), 0);
+      if (isFolder)
+        error = EISDIR;
+      else if (linkat(folder.Get(), name.c_str(), folder.Get(), backup.c_str(), 0) != 0)
+        error = errno;
+    } else {
+      added.push_back({'N', entry.path});
+    }
+    if (error) {
+      failed = {entry.path, error};
+      return;
+    }
+  }
+}
+
+// The disk holds what the run wrote: one sync per volume it wrote to. A folder of a written file
+// that cannot be reached any more fails the commit.
+void SyncWritten(std::vector<Entry> const& entries, Failure& failed) {
+  std::set<dev_t> synced;
+  // Each folder is looked at once, however the entries interleave.
+  std::unordered_set<std::string> seen;
+  for (Entry const& entry : entries) {
+    if (entry.kind == 'R' || !seen.insert(FolderOf(entry.path)).second) continue;
     std::string name;
     Descriptor folder = OpenParentOf(entry.path, name);
     struct stat st;
-    if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0 || !synced.insert(st.st_dev).second) continue;
+    if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0) {
+      // A folder made and gone, a tree's parent: nothing of the run's lies there to sync.
+      if (entry.kind != 'S' && entry.kind != 'N') continue;
+      failed = {entry.path, errno};
+      return;
+    }
+    if (!synced.insert(st.st_dev).second) continue;
     // The walk's descriptors only name folders; syncing needs one opened for reading.
     Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (readable.Get() < 0 || syncfs(readable.Get()) != 0)
       MThrow(256, "Error writing to file \"{0}\". Probably disk full.", MFileSystem::FromSystemPath(entry.path.c_str()));
   }
+}
+
+// Why a file could not be replaced, for the user.
+char const* Cause(int error) {
+  switch (error) {
+    case EROFS:
+      return "It is on a disk that may only be read.";
+    case EPERM:
+      return "The system does not let it be changed (it may be locked).";
+    case EACCES:
+      return "There are no rights to change it.";
+    case EISDIR:
+    case ENOTEMPTY:
+    case EEXIST:
+      return "A folder stands in its place.";
+    case EBUSY:
+    case EXDEV:
+      return "Another disk is mounted in its place.";
+    case ELOOP:
+    case ENOTDIR:
+      return "Its folder was replaced by a link or a file while the installation ran.";
+    case ENOENT:
+      return "It or its folder was removed while the installation ran.";
+    default:
+      return std::strerror(error);
+  }
+}
+
+[[noreturn]] void ThrowNotReplaced(Failure const& failed) {
+  MString text =
+      MTranslated("File \"{0}\" could not be created. Make sure there is no write-protected file already existing.");
+  text = MStringFormatter(text).arg(MFileSystem::FromSystemPath(failed.path.c_str())).GetString();
+  text << " " << MTranslated(Cause(failed.error));
+  MThrowText(text, 257);
 }
 
 // The journal's entries and whether it reached its commit mark; false when it is no journal.
@@ -224,7 +398,7 @@ bool Parse(std::string const& text, std::vector<Entry>& entries, bool& committed
       head = false;
     } else if (line.size() == 1 && line[0] == CommitMark) {
       committed = true;
-    } else if (line.size() > 2 && line[1] == ' ' && std::string("DNTSR").find(line[0]) != std::string::npos) {
+    } else if (line.size() > 2 && line[1] == ' ' && std::string("DNTSRUM").find(line[0]) != std::string::npos) {
       std::string path = Unescaped(line.substr(2));
       if (path.empty() || path[0] != '/' || path == "/") return false;
       entries.push_back({line[0], std::move(path)});
@@ -299,6 +473,21 @@ std::unique_ptr<MUserRights> TakeJournalOwnersRights(std::string const& path, ui
   }
 }
 
+// Why this thread may not make entries in the folder, judged with its own file rights (a root
+// process may have taken a user's), or 0. The kernel's faccessat2 judges with them; the C
+// library's stand-in on kernels without it judges with the effective user, so there the making
+// is tried: an unnamed file that vanishes when closed.
+int WriteRefusal(std::string const& folder) {
+#ifdef SYS_faccessat2
+  if (syscall(SYS_faccessat2, AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return 0;
+  if (errno != ENOSYS) return errno;
+#endif
+  int const fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
 void Say(std::function<void(MString const&)> const& log, char const* text, std::string const& path) {
   if (!log) return;
   MString line(text);
@@ -308,22 +497,13 @@ void Say(std::function<void(MString const&)> const& log, char const* text, std::
 
 }  // namespace
 
-MString MSetupTransaction::TempName(MString const& name) {
-  std::string bytes;
-  MFileSystem::ToSystemPath(name, bytes);
-  MString temp(".");
-  // Within the longest name a folder takes; a longer one is named by a digest of its name.
-  if (bytes.size() + 12 <= 255) {
-    temp << name << ".msetup-new";
-    return temp;
-  }
-  unsigned long long hash = 1469598103934665603ull;
-  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-  char digits[40];
-  std::snprintf(digits, sizeof digits, "msetup-%016llx.new", hash);
-  temp << digits;
-  return temp;
-}
+#if M_TEST_SEAMS
+void MSetCommitStepForTests(int (*step)(char what, int index)) { CommitStepSeam::Set(step); }
+#endif
+
+MString MSetupTransaction::TempName(MString const& name) { return SideName(name, ".msetup-new", ".new"); }
+
+MString MSetupTransaction::BackupName(MString const& name) { return SideName(name, ".msetup-old", ".old"); }
 
 MString MSetupTransaction::JournalPath(MString const& recordPath) {
   MString path = recordPath;
@@ -343,8 +523,9 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
   } catch (MException&) {
     // A run that may not make a file beside the record changes nothing there either.
     std::string folder;
-    if (MFileSystem::ToSystemPath(MPathFormat<0>::ExtractPath(MFile::GetCorrectPath(journalPath_)), folder) &&
-        access(folder.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    MString const folderPath = MPathFormat<0>::ExtractPath(MFile::GetCorrectPath(journalPath_));
+    int const error = MFileSystem::ToSystemPath(folderPath, folder) ? WriteRefusal(folder) : 0;
+    if (error == EACCES || error == EROFS || error == EPERM) {
       journalPath_.Clear();
       return;
     }
@@ -403,6 +584,8 @@ void MSetupTransaction::AddNew(MString const& path) { Append('N', path); }
 void MSetupTransaction::AddTree(MString const& path) { Append('T', path); }
 void MSetupTransaction::AddRemoval(MString const& path) { Append('R', path); }
 void MSetupTransaction::AddStaged(MString const& path) { Append('S', path); }
+void MSetupTransaction::AddTouch(MString const& path) { Append('U', path); }
+void MSetupTransaction::AddModeFix(MString const& path) { Append('M', path); }
 void MSetupTransaction::AddNewNormalized(std::string const& path) { AppendNormalized('N', path); }
 void MSetupTransaction::AddStagedNormalized(std::string const& path) { AppendNormalized('S', path); }
 
@@ -420,39 +603,43 @@ void MSetupTransaction::StageRecord(MXmlItem const& record, MString const& path)
 }
 
 void MSetupTransaction::Commit() {
-  SyncStaged(entries_);
+  Failure failed;
+  std::vector<Entry> added;
+  MakeBackups(entries_, added, failed);
+  if (!failed.path.empty()) ThrowNotReplaced(failed);
+  if (!added.empty()) AppendEntries(std::move(added));
+  // The backups are on the disk with the data before the mark: an undo after it needs them.
+  SyncWritten(entries_, failed);
+  if (!failed.path.empty()) ThrowNotReplaced(failed);
+  struct stat before;
   if (journal_.IsOpen()) {
+    if (fstat(journal_.GetDescriptor(), &before) != 0)
+      MThrow(256, "Error writing to file \"{0}\". Probably disk full.", journalPath_);
     char const mark[] = {CommitMark, '\n'};
     journal_.Write(mark, 2);
     if (fsync(journal_.GetDescriptor()) != 0)
       MThrow(256, "Error writing to file \"{0}\". Probably disk full.", journalPath_);
   }
   committed_ = true;
-  std::string failed;
-  Finish(entries_, failed);
+  Finish(entries_, failed, log_);
   finished_ = true;
-  journal_.Close();
-  if (!failed.empty()) {
-    // Its temporary file is gone: the journal has nothing left to finish.
-    RemoveJournal();
-    MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
-           MFileSystem::FromSystemPath(failed.c_str()));
+  if (!failed.path.empty()) {
+    // Without its mark the journal is one the next run undoes, should this run be stopped while
+    // it puts back what went before the failed file.
+    if (journal_.IsOpen() &&
+        (ftruncate(journal_.GetDescriptor(), before.st_size) != 0 || fsync(journal_.GetDescriptor()) != 0) && log_)
+      log_(MString("The journal keeps its commit mark."));
+    committed_ = false;
+    journal_.Close();
+    whole_ = Undo(entries_, journalFolder_);
+    if (whole_) RemoveJournal();
+    ThrowNotReplaced(failed);
   }
   RemoveJournal();
-  for (auto const& step : afterCommit_) {
-    try {
-      step();
-    } catch (MException& e) {
-      // The run stands: a step on what it left only goes to the log.
-      if (log_) log_(e.message);
-    }
-  }
 }
 
-void MSetupTransaction::AfterCommit(std::function<void()> step) { afterCommit_.push_back(std::move(step)); }
-
 bool MSetupTransaction::RollBack() {
-  if (finished_) return !committed_;
+  if (finished_) return !committed_ && whole_;
   finished_ = true;
   journal_.Close();
   bool const whole = Undo(entries_, journalFolder_);
@@ -498,8 +685,13 @@ std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
   std::vector<std::string> keptFolders;
   if (committed) {
     Say(log, "Finishing the run of journal ", path);
-    std::string failed;
-    Finish(entries, failed);
+    Failure failed;
+    Finish(entries, failed, log);
+    // A file that cannot take its place: what went before it is put back instead.
+    if (!failed.path.empty()) {
+      Say(log, "Undoing the run of journal ", path);
+      whole = Undo(entries, FolderOf(path), &keptFolders);
+    }
   } else {
     Say(log, "Undoing the run of journal ", path);
     whole = Undo(entries, FolderOf(path), &keptFolders);

@@ -47,16 +47,20 @@ public:
   // The same for a path already normalized as the system receives it (a held folder's entry).
   void AddNewNormalized(std::string const& path);
   void AddStagedNormalized(std::string const& path);
-  // A change of what stands already (its mode, its times) that is no file's data: taken once the
-  // run has committed, so that a failed or stopped run leaves it as it was. Its MException goes to
-  // the log.
-  void AfterCommit(std::function<void()> step);
+  // A change of what stands already that is no file's data, taken once the run has committed
+  // (by the next run, should this one be killed after its mark), so that a failed or stopped run
+  // leaves it as it was: the times of the object at path set to now (a link's own), the mode of
+  // the file at path set to 0755 (its MException goes to the log).
+  void AddTouch(MString const& path);
+  void AddModeFix(MString const& path);
   // The record saved (as the engine's readers read it) under path's temporary name, staged.
   void StageRecord(MXmlItem const& record, MString const& path);
 
-  // The disk gets the staged data (one sync per volume), the journal its mark, then every staged
-  // file takes its place and the removals are done; the journal goes. A step that fails after the
-  // mark throws, its journal kept for the next run to finish.
+  // Each file about to be replaced keeps its data under BackupName, the disk gets what the run
+  // wrote (one sync per volume), the journal its mark, then every staged file takes its place,
+  // the backups and the removals go; the journal goes. A file that cannot be replaced throws,
+  // naming it and why, after the files renamed before it got their old data back: the run is
+  // undone (RollBack tells whether whole). A kill at any point is finished or undone by Recover.
   void Commit();
   // Undoes what was listed, newest first: temporary files, new files and trees, then the folders
   // made (only while empty). True when nothing listed is left. The journal goes.
@@ -76,9 +80,13 @@ public:
   // The entry name a staged file is written under in its folder (deterministic, so that a
   // journal names it through its target).
   static MString TempName(MString const& name);
+  // The entry name under which a file a commit replaces keeps its old data until the commit
+  // stands (deterministic for the same reason).
+  static MString BackupName(MString const& name);
 
   struct Entry {
-    char kind;         // 'D' folder, 'N' new file, 'T' new tree, 'S' staged file, 'R' removal
+    // 'D' folder, 'N' new file, 'T' new tree, 'S' staged file, 'R' removal, 'U' touch, 'M' mode fix
+    char kind;
     std::string path;  // normalized, as the system receives it
   };
 
@@ -95,7 +103,8 @@ private:
   // The journal's folder, normalized; empty without a journal.
   std::string journalFolder_;
   std::vector<Entry> entries_;
-  std::vector<std::function<void()>> afterCommit_;
   bool committed_ = false;
   bool finished_ = false;
+  // A commit that failed and was undone: whether nothing it listed stayed.
+  bool whole_ = true;
 };

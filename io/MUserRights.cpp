@@ -15,12 +15,13 @@ MUserRights::MUserRights(uid_t uid, gid_t gid) {
   keepGroups_ = groups_.empty() || (groups_.size() == 1 && groups_[0] == gid);
   if (!keepGroups_ && syscall(SYS_setgroups, 1, &gid) != 0)
     MThrow(0, "Could not take the rights of user {0}.", static_cast<long long>(uid));
-  setfsgid(gid);
-  setfsuid(uid);
+  // What this thread had, which a scope nested in another one's hands back (not root's).
+  oldGid_ = static_cast<gid_t>(setfsgid(gid));
+  oldUid_ = static_cast<uid_t>(setfsuid(uid));
 }
 
 MUserRights::~MUserRights() {
-  setfsuid(0);
-  setfsgid(0);
+  setfsuid(oldUid_);
+  setfsgid(oldGid_);
   if (!keepGroups_) syscall(SYS_setgroups, groups_.size(), groups_.data());
 }

@@ -18,6 +18,7 @@
 #include "installer/MProcessingSetupPage.h"
 #include "installer/MRunLock.h"
 #include "installer/MSetupShortcuts.h"
+#include "installer/MSetupTestSeam.h"
 #include "installer/MSetupWindow.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
@@ -817,5 +818,71 @@ TEST_F(ProcessingPageTest, AnEarlierRecordOthersCouldHaveWrittenIsNotTakenIn) {
     EXPECT_FALSE(temp.Present("t/d/b.txt")) << row.name;
     for (char const* victim : {"t/d/victim.txt", "t/d/victimdir/work.txt", "t/d/rootfile.txt"})
       EXPECT_EQ(temp.ReadFile(victim), "keep") << row.name << ": " << victim;
+  }
+}
+
+// A folder someone else makes between the look for missing folders and the making is theirs: the
+// record lists only what the run's own mkdir made, so an uninstallation never takes theirs.
+TEST(MadeFoldersTest, AFolderSomeoneElseMadeMeanwhileIsNotRecorded) {
+  MTempFolder temp;
+  std::string const base = temp.At("a");
+  MXmlItem record;
+  MMadeFolders::Start(record);
+  std::vector<std::string> noted;
+  MMadeFolders::Make(temp.M("a/b/c"), record, [&](MString const& folder) {
+    noted.push_back(Text(folder));
+    // The other party's folder appears as the run is about to make it.
+    if (Text(folder) == base) std::filesystem::create_directory(base);
+  });
+  EXPECT_EQ(noted, (std::vector<std::string>{base, base + "/b", base + "/b/c"}));
+  EXPECT_TRUE(std::filesystem::is_directory(base + "/b/c"));
+  EXPECT_EQ(MMadeFolders::Get(record), (std::vector<std::string>{base + "/b", base + "/b/c"}));
+}
+
+namespace {
+std::string swapRoot;  // the test's T()
+}  // namespace
+
+// Root installs over an earlier installation while a racer swaps a sub-folder of the product for
+// a link: the run cannot reach the folder at its commit, so it ends on the error page naming the
+// file, and what it reaches is the earlier installation, with no staged file beside it.
+TEST_F(ProcessingPageTest, AFolderSwappedForALinkBeforeTheCommitEndsOnTheErrorPage) {
+  std::string const definition =
+      R"(<setup name="P"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"
+      R"(<file name="a.txt" op="create" content="{V} a"/><dir name="sub" op="create">)"
+      R"(<file name="f0.bin" op="create" content="{V} f0"/><file name="f1.bin" op="create" content="{V} f1"/>)"
+      R"(</dir></files><onerror><info type="error"/></onerror></setup>)";
+  auto version = [&](char const* v) {
+    std::string xml = definition;
+    for (std::size_t at; (at = xml.find("{V}")) != std::string::npos;) xml.replace(at, 3, v);
+    return xml;
+  };
+  auto first = Wizard(version("old"));
+  ASSERT_NE(first->currentPage, first->errorPage);
+  std::string const record = temp.ReadFile("t/d/setup.state");
+  swapRoot = T();
+  MSetCommitStepForTests([](char what, int index) {
+    if (what == 'L' && index == 0) {
+      std::filesystem::rename(swapRoot + "/d/sub", swapRoot + "/away");
+      std::filesystem::create_directory_symlink(swapRoot + "/away", swapRoot + "/d/sub");
+    }
+    return 0;
+  });
+  auto window = Wizard(version("new"));
+  MSetCommitStepForTests(nullptr);
+  EXPECT_EQ(window->currentPage, window->errorPage);
+  std::string const told = ErrorPageText(*window);
+  EXPECT_NE(told.find("File \"" + T() + "/d/sub/f0.bin\" could not be created."), std::string::npos) << told;
+  EXPECT_NE(told.find("replaced by a link"), std::string::npos) << told;
+  EXPECT_EQ(temp.ReadFile("t/d/a.txt"), "old a");
+  EXPECT_EQ(temp.ReadFile("t/away/f0.bin"), "old f0");
+  EXPECT_EQ(temp.ReadFile("t/d/setup.state"), record);
+  // Behind the link the run reaches nothing: what it staged there is the racer's folder's now,
+  // and the page does not claim that nothing is left.
+  EXPECT_EQ(told.find("nothing of it is left"), std::string::npos) << told;
+  for (auto const& [path, content] : enginetest::Snapshot(T())) {
+    if (path.rfind("away/", 0) != 0) {
+      EXPECT_EQ(path.find(".msetup-"), std::string::npos) << path;
+    }
   }
 }

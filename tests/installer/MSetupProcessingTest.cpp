@@ -387,7 +387,7 @@ TEST_F(SetupProcessingTest, ALinkAtAFilesPathIsReplacedNotFollowed) {
 
 TEST_F(SetupProcessingTest, AFolderSwappedForALinkBetweenItsFilesIsNotFollowed) {
   // While a.txt is copied, the folder being filled is moved away and a link to another folder
-  // takes its place: b.txt must not land in the link's target.
+  // takes its place: b.txt must not land in the link's target, and the run does not stand.
   struct Row {
     char const* where;
     char const* xml;
@@ -415,8 +415,11 @@ TEST_F(SetupProcessingTest, AFolderSwappedForALinkBetweenItsFilesIsNotFollowed) 
       std::filesystem::rename(temp.At(row.folder), temp.At(row.folder + ".moved"));
       std::filesystem::create_directory_symlink(temp.At("outside"), temp.At(row.folder));
     };
-    Install();
+    // The files are not where the record would say: the run fails and says which one.
+    std::string const error = Thrown([&] { Install(); });
     ASSERT_TRUE(swapped);
+    EXPECT_NE(error.find("could not be created"), std::string::npos) << error;
+    EXPECT_NE(error.find("replaced by a link"), std::string::npos) << error;
     EXPECT_EQ(temp.Names("outside"), std::vector<std::string>{});
     EXPECT_TRUE(temp.IsLink(row.folder));
     EXPECT_EQ(temp.ReadFile(row.folder + ".moved/b.txt"), "two") << "made in the folder that was checked";

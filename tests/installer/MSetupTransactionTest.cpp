@@ -1,6 +1,9 @@
 // A run of the engine as one transaction: a failed or killed update leaves every installed file as
 // it was and nothing the record does not name; a journal a killed run left is finished or undone.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +13,11 @@
 
 #include "EngineTestSupport.h"
 #include "installer/MRunLock.h"
+#include "installer/MSetupTestSeam.h"
 #include "installer/MSetupTransaction.h"
 #include "io/MFileLock.h"
+#include "io/MUserRights.h"
+#include "io/MXmlItem.h"
 #include "tests/support/MChildProcess.h"
 
 namespace transactiontest {
@@ -69,15 +75,36 @@ protected:
   }
   // The update as the update manager runs it: a transaction with a journal beside the record,
   // committed after the engine's run.
-  void RunUpdate(std::string const& xml) {
+  void RunUpdate(std::string const& xml, bool record = false) {
     Load(xml);
     engine = std::make_unique<MSetupProcessing>();
     MSetupTransaction transaction(temp.M("t/D/setup.state.journal"));
     engine->transaction = &transaction;
     engine->Process(&Definition(), library.get(), phase, object, fileBar, totalBar, 0);
+    if (record) {
+      MXmlItem state;
+      state.SetName(MString("new"));
+      transaction.StageRecord(state, temp.M("t/D/setup.state"));
+    }
     transaction.Commit();
   }
+  // The installed state with its record, which an update with its record replaces last.
+  Tree InstallFirstWithRecord() {
+    InstallFirst();
+    temp.WriteFile("t/D/setup.state", "old record");
+    return Snapshot(T());
+  }
 };
+
+// The commit's steps as the seam tells them: which one acts (what, index) and how.
+char seamWhat = 0;
+std::string seamRoot;  // the test's T()
+int seamIndex = -1;
+int (*seamAction)() = nullptr;
+int AtCommitStep(char what, int index) { return what == seamWhat && index == seamIndex ? seamAction() : 0; }
+
+// The staged files of the update with its record, in the order the commit takes them.
+constexpr char const* Replaced[] = {"D/a.txt", "D/sub/c.txt", "D/setup.state"};
 
 TEST_F(TransactionTest, AFailedUpdateLeavesEveryInstalledFileAsItWas) {
   Tree const before = InstallFirst();
@@ -254,6 +281,193 @@ TEST_F(TransactionTest, RootTakesBackAUsersJournalWithThatUsersRightsOnly) {
     }
     EXPECT_EQ(Snapshot(T()), expected);
   }
+}
+
+// A thread that holds a user's rights in root's process may not make the journal in root's folder:
+// judged with those rights (not the process's real ones), the run keeps its list in memory and
+// writes nothing there, instead of failing.
+TEST_F(TransactionTest, AJournalTheThreadsUserMayNotMakeLeavesTheListInMemory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct passwd const* nobody = getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "needs the user nobody";
+  std::filesystem::create_directories(T() + "/D");
+  ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+  ASSERT_EQ(chmod(T().c_str(), 0755), 0);
+  MUserRights rights(nobody->pw_uid, nobody->pw_gid);
+  std::string const error = Thrown([&] {
+    MSetupTransaction transaction(temp.M("t/D/setup.state.journal"));
+    transaction.Commit();
+  });
+  EXPECT_EQ(error, "");
+  EXPECT_FALSE(temp.Present("t/D/setup.state.journal"));
+}
+
+// A file that cannot take its place at the commit (a mount point, a locked file, a folder put
+// there since it was staged) leaves the installation as it was: the files renamed before it get
+// their old data back, the record stays the old one, no journal, backup or staged file is left,
+// and the error names the file and the reason.
+TEST_F(TransactionTest, AFileThatCannotBeReplacedAtTheCommitLeavesTheInstallationAsItWas) {
+  struct Row {
+    char const* what;
+    char step;  // 'L' the backup link before the mark, 'R' the rename after it
+    int index;
+    int (*action)();
+    char const* cause;
+  } const rows[] = {
+      {"the first rename", 'R', 0, [] { return EBUSY; }, "Another disk is mounted in its place."},
+      {"a middle rename", 'R', 1, [] { return EBUSY; }, "Another disk is mounted in its place."},
+      {"the record's rename, the last", 'R', 2, [] { return EXDEV; }, "Another disk is mounted in its place."},
+      {"a locked file", 'L', 1, [] { return EPERM; }, "may be locked"},
+      {"a folder put in place of a staged file", 'L', 0,
+       [] {
+         std::filesystem::remove(seamRoot + "/D/a.txt");
+         std::filesystem::create_directory(seamRoot + "/D/a.txt");
+         return 0;
+       },
+       "A folder stands in its place."},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    Tree const before = InstallFirstWithRecord();
+    seamRoot = T();
+    seamWhat = row.step;
+    seamIndex = row.index;
+    seamAction = row.action;
+    MSetCommitStepForTests(&AtCommitStep);
+    std::string const error = Thrown([&] { RunUpdate(WithMore(""), true); });
+    MSetCommitStepForTests(nullptr);
+    std::string const file = T() + "/" + Replaced[row.index];
+    EXPECT_EQ(error.rfind("File \"" + file + "\" could not be created.", 0), 0u) << error;
+    EXPECT_NE(error.find(row.cause), std::string::npos) << error;
+    Tree expected = before;
+    // The racer's folder stays where it put it; nothing else differs.
+    if (std::filesystem::is_directory(file)) expected["D/a.txt"] = Snapshot(T()).at("D/a.txt");
+    EXPECT_EQ(Snapshot(T()), expected) << "byte for byte: the old files and record, nothing more";
+  }
+}
+
+// Sets or clears the file's immutable flag; false where the system will not (no root, a file
+// system without it).
+bool SetImmutable(std::string const& path, bool on) {
+  int const fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
+}
+
+// The same with a file really made immutable, as a user's lock on it does: no seam involved.
+TEST_F(TransactionTest, AnImmutableFileFailsTheCommitBeforeAnythingIsReplaced) {
+  Tree const before = InstallFirstWithRecord();
+  std::string const locked = T() + "/D/sub/c.txt";
+  if (!SetImmutable(locked, true)) GTEST_SKIP() << "the immutable flag cannot be set here";
+  std::string const error = Thrown([&] { RunUpdate(WithMore(""), true); });
+  Tree const after = Snapshot(T());
+  ASSERT_TRUE(SetImmutable(locked, false));
+  EXPECT_EQ(error.rfind("File \"" + locked + "\" could not be created.", 0), 0u) << error;
+  EXPECT_NE(error.find("may be locked"), std::string::npos) << error;
+  EXPECT_EQ(after, before);
+}
+
+// Killed before any step of the commit, the run is whole after the next run's recovery: undone
+// while the backups are made (no mark yet), finished once the renames have begun.
+TEST_F(TransactionTest, ACommitKilledBetweenItsStepsIsWholeAfterTheNextRun) {
+  InstallFirstWithRecord();
+  ASSERT_EQ(Thrown([&] { RunUpdate(WithMore(""), true); }), "");
+  Tree const after = Snapshot(T());
+  ASSERT_NE(after.at("D/setup.state").find("<new/>"), std::string::npos) << after.at("D/setup.state");
+  for (char step : {'L', 'R'}) {
+    for (int index = 0; index < 3; ++index) {
+      SCOPED_TRACE(std::string(1, step) + std::to_string(index));
+      Tree const before = InstallFirstWithRecord();
+      seamWhat = step;
+      seamIndex = index;
+      seamAction = [] {
+        _exit(0);
+        return 0;
+      };
+      std::string const child = MRunInChild([&] {
+        MSetCommitStepForTests(&AtCommitStep);
+        RunUpdate(WithMore(""), true);
+        return std::string("not killed");
+      });
+      EXPECT_EQ(child, "");
+      ASSERT_TRUE(temp.Present("t/D/setup.state.journal"));
+      MFileLock lock;
+      ASSERT_TRUE(MTakeRunLock(lock, temp.M("t/D/setup.state")));
+      lock.Unlock();
+      lock.RemoveFile();
+      EXPECT_EQ(Snapshot(T()), step == 'L' ? before : after);
+    }
+  }
+}
+
+// What the run changes of what stood (a bundle's times, the mode of a font it could not replace)
+// is in the journal too: a kill after the mark leaves it to the next run, which takes it.
+TEST_F(TransactionTest, ChangesOfWhatStoodAreTakenByTheNextRunAfterAKill) {
+  std::filesystem::remove_all(T());
+  temp.WriteFile("t/D/a.txt", "old a");
+  std::filesystem::create_directories(T() + "/D/X.bundle");
+  timespec const old[2] = {{978307200, 0}, {978307200, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (T() + "/D/X.bundle").c_str(), old, 0), 0);
+  std::filesystem::create_directories(T() + "/D/Z.ttf/x");
+  ASSERT_EQ(chmod((T() + "/D/Z.ttf").c_str(), 0700), 0);
+  seamWhat = 'R';
+  seamIndex = 0;
+  seamAction = [] {
+    _exit(0);
+    return 0;
+  };
+  std::string const child = MRunInChild([&] {
+    MSetCommitStepForTests(&AtCommitStep);
+    RunUpdate(
+        "<s><files enabled=\"1\" currentpath=\"{T}/D\"><dir name=\"X.bundle\" op=\"create\"/>"
+        "<file name=\"Z.ttf\" op=\"create\"/><file name=\"a.txt\" op=\"create\" content=\"new a\"/></files></s>");
+    return std::string("not killed");
+  });
+  ASSERT_EQ(child, "");
+  struct stat st;
+  ASSERT_EQ(stat((T() + "/D/X.bundle").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 978307200) << "not before the commit stands";
+  time_t const start = time(nullptr);
+  MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"));
+  EXPECT_EQ(temp.ReadFile("t/D/a.txt"), "new a");
+  ASSERT_EQ(stat((T() + "/D/X.bundle").c_str(), &st), 0);
+  EXPECT_GE(st.st_mtime, start);
+  EXPECT_EQ(temp.Mode("t/D/Z.ttf"), 0755);
+  EXPECT_FALSE(temp.Present("t/D/setup.state.journal"));
+}
+
+// A sub-folder swapped for a link to a folder elsewhere before the commit: the run fails and says
+// so, its staged files do not take a place behind the link, and the files it reaches are the old.
+TEST_F(TransactionTest, AFolderSwappedForALinkBeforeTheCommitFailsTheRun) {
+  InstallFirstWithRecord();
+  seamRoot = T();
+  seamWhat = 'L';
+  seamIndex = 0;
+  seamAction = [] {
+    std::filesystem::rename(seamRoot + "/D/sub", seamRoot + "/away");
+    std::filesystem::create_directory_symlink(seamRoot + "/away", seamRoot + "/D/sub");
+    return 0;
+  };
+  MSetCommitStepForTests(&AtCommitStep);
+  std::string const error = Thrown([&] { RunUpdate(WithMore(""), true); });
+  MSetCommitStepForTests(nullptr);
+  EXPECT_EQ(error.rfind("File \"" + T() + "/D/sub/c.txt\" could not be created.", 0), 0u) << error;
+  EXPECT_NE(error.find("replaced by a link"), std::string::npos) << error;
+  Tree const now = Snapshot(T());
+  EXPECT_EQ(now.at("D/a.txt"), "old a");
+  EXPECT_EQ(now.at("D/setup.state"), "old record");
+  EXPECT_EQ(now.at("away/c.txt"), "old c") << "the moved folder's file is not replaced";
+  EXPECT_EQ(now.count("D/n.txt"), 0u);
+  EXPECT_EQ(now.count("D/setup.state.journal"), 1u) << "what it could not reach is left to the next run";
+  for (auto const& [path, content] : now)
+    if (path.rfind("away/", 0) != 0) {
+      EXPECT_EQ(path.find(".msetup-"), std::string::npos) << path;
+    }
 }
 
 }  // namespace
