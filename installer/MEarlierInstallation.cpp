@@ -284,7 +284,7 @@ std::unique_ptr<MXmlItem> ReadOwnRecord(MXmlItem const& record, MString const& f
     if (lstat(file.c_str(), &st) != 0) return nullptr;
     if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file.");
 
-    MRecordTrust::Writers const writers = MRecordTrust::RunWriters();
+    MRootOwnership::Writers const writers = MRootOwnership::RunWriters();
     // With administrator rights the registry, which only they write, must name the folder too; a
     // user's own run has no registry of its own to ask.
     if (geteuid() == 0 &&

@@ -24,24 +24,6 @@ using MRootOwnership::Above;
 using MRootOwnership::IsWrittenOnlyBy;
 using MRootOwnership::Kind;
 
-Writers RunWriters() {
-  uid_t uid;
-  gid_t gid;
-  std::string home;
-  Writers writers;
-  writers.user = MFileSystem::GetInvokingUser(uid, gid, home) ? uid : geteuid();
-  return writers;
-}
-
-Writers Elevated() {
-  uid_t uid;
-  gid_t gid;
-  std::string home;
-  Writers writers;
-  if (MFileSystem::GetInvokingUser(uid, gid, home)) writers.user = uid;
-  return writers;
-}
-
 bool Resolve(MString const& folder, std::string& resolved) {
   std::string normalized;
   if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(folder), normalized)) return false;

@@ -194,7 +194,7 @@ MString MUninstallWindow::TrustedFolder() {
   // The record decides what root removes only where nobody but root could have written it; one
   // that its user could have written is that user's word, acted on with their rights alone.
   if (!MRecordTrust::Resolve(mainPath, resolved) || resolved == "/") return MString();
-  recordWord_ = MRecordTrust::JudgeRecord(resolved, MRecordTrust::Elevated());
+  recordWord_ = MRecordTrust::JudgeRecord(resolved, MRootOwnership::ElevatedWriters());
   if (recordWord_ != MRecordTrust::Word::Root) {
     refusal_.cause = Refusal::RecordOpen;
     refusal_.folder = MPathFormat<0>::AppendPath(mainPath, MString("setup.state"));

@@ -1,6 +1,28 @@
 #include "io/MRootOwnership.h"
 
+#include <unistd.h>
+
+#include "io/MFileSystem.h"
+
 namespace MRootOwnership {
+
+Writers RunWriters() {
+  uid_t uid;
+  gid_t gid;
+  std::string home;
+  Writers writers;
+  writers.user = MFileSystem::GetInvokingUser(uid, gid, home) ? uid : geteuid();
+  return writers;
+}
+
+Writers ElevatedWriters() {
+  uid_t uid;
+  gid_t gid;
+  std::string home;
+  Writers writers;
+  if (MFileSystem::GetInvokingUser(uid, gid, home)) writers.user = uid;
+  return writers;
+}
 
 bool IsWrittenOnlyBy(struct stat const& object, Writers writers) {
   return writers.Has(object.st_uid) && (object.st_mode & (S_IWGRP | S_IWOTH)) == 0;
