@@ -15,6 +15,7 @@
 #include "io/MFileStream.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
+#include "io/MPathSteps.h"
 #include "io/MUserRights.h"
 #include "io/MXmlItem.h"
 
@@ -165,14 +166,12 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& t
 }
 
 void CheckPlacedInside(MXmlItem const& record, std::string const& trusted) {
-  std::string const inside = trusted == "/" ? trusted : trusted + "/";
   auto check = [&](MXmlItem const& element, bool isCopy) {
     MString path;
     MSetupProcessing::ProcessingParams params;
     if (!MSetupProcessing::GetPlacement(element, isCopy, 0, path, params)) return;
     std::string normalized;
-    if (MFileSystem::NormalizePath(MFile::GetCorrectPath(path), normalized) &&
-        (normalized == trusted || normalized.compare(0, inside.size(), inside) == 0))
+    if (MFileSystem::NormalizePath(MFile::GetCorrectPath(path), normalized) && MIsAtOrBelow(normalized, trusted))
       return;
     MThrowText(MStringFormatter(MTranslated("Nothing was changed, as the record of the installation places files in "
                                             "{0}, outside the folder of the installation, {1}."))

@@ -38,17 +38,11 @@
 #include "io/MFileLock.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
+#include "io/MPathSteps.h"
 #include "io/MSystemPath.h"
 #include "io/MUserRights.h"
 
 namespace {
-
-bool IsAtOrBelow(std::string const& path, std::string const& folder) {
-  if (folder.empty()) return false;
-  if (path == folder) return true;
-  std::string const prefix = folder == "/" ? folder : folder + "/";
-  return path.compare(0, prefix.size(), prefix) == 0;
-}
 
 bool Normalized(MString const& path, std::string& out) {
   return MFileSystem::NormalizePath(MFile::GetCorrectPath(path), out);
@@ -60,7 +54,7 @@ bool RunAsUserBelowHome(MString const& path, std::function<void()> const& action
   uid_t uid;
   gid_t gid;
   std::string home, normalized;
-  if (!MFileSystem::GetInvokingUser(uid, gid, home) || !Normalized(path, normalized) || !IsAtOrBelow(normalized, home))
+  if (!MFileSystem::GetInvokingUser(uid, gid, home) || !Normalized(path, normalized) || !MIsAtOrBelow(normalized, home))
     return false;
   MUserRights rights(uid, gid);
   action();
@@ -245,11 +239,11 @@ MUninstallWindow::Verdict MUninstallWindow::VerdictOn(MString const& path) const
   std::string home, normalized, trusted;
   if (!MFileSystem::GetInvokingUser(uid, gid, home)) return Verdict::AsItIs;
   if (!Normalized(path, normalized)) return Verdict::Refused;
-  if (IsAtOrBelow(normalized, home)) return Verdict::AsUser;
+  if (MIsAtOrBelow(normalized, home)) return Verdict::AsUser;
   // The user's word: what the user could remove, and nothing more.
   if (recordWord_ == MRecordTrust::Word::User) return Verdict::AsUser;
   // An empty text would name the root folder.
-  if (!trustedFolder_.IsEmpty() && Normalized(trustedFolder_, trusted) && IsAtOrBelow(normalized, trusted))
+  if (!trustedFolder_.IsEmpty() && Normalized(trustedFolder_, trusted) && MIsAtOrBelow(normalized, trusted))
     return Verdict::AsItIs;
   return Verdict::Refused;
 }
