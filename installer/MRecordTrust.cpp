@@ -8,7 +8,7 @@
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
-#include "installer/MEarlierInstallation.h"
+#include "installer/MInstallationRecord.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupProcessing.h"
 #include "io/MFile.h"
@@ -57,7 +57,7 @@ Word JudgeRecord(int fd, std::string const& folder, Writers writers) {
 }
 
 Word JudgeRecord(std::string const& folder, Writers writers) {
-  std::string const file = folder == "/" ? "/setup.state" : folder + "/setup.state";
+  std::string const file = MInstallationRecord::PathIn(folder);
   struct stat st;
   if (lstat(file.c_str(), &st) != 0) return Word::Missing;
   return Judge(st, folder, writers);
@@ -98,10 +98,7 @@ RegistryAnswer AskRegistry(MString const& key, std::string const& folder, Writer
     }
     answer.path.Clear();
     MXmlItem registry;
-    MXmlItem::LoadBound bound;
-    bound.text = MEarlierInstallation::MaxRecordSize;
-    bound.memory = MEarlierInstallation::MaxRecordSize * 16;
-    registry.LoadCompressed(stream, bound);
+    MInstallationRecord::Load(registry, stream);
     if (key.IsEmpty() || !registry.HasSubItem(key)) return answer;
     answer.path = registry.GetSubItem()->GetAttribute(MString("path"), MString());
     std::string named;
@@ -125,7 +122,7 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& t
   if (!Resolve(folder, resolved))
     MThrowText(MStringFormatter(MTranslated("The folder of the installation, {0}, cannot be found.")).arg(folder).GetString(),
                0);
-  std::string const file = resolved == "/" ? "/setup.state" : resolved + "/setup.state";
+  std::string const file = MInstallationRecord::PathIn(resolved);
   MFileStream stream;
   stream.Open(MFileSystem::FromSystemPath(file.c_str()), MSet<unsigned char>(OpenRead | OpenNoLink));
   Writers writers;
@@ -134,10 +131,7 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& t
     case Word::Root: {
       // Root's record for this very folder: one root wrote for another folder is no word here.
       MXmlItem record;
-      MXmlItem::LoadBound bound;
-      bound.text = MEarlierInstallation::MaxRecordSize;
-      bound.memory = MEarlierInstallation::MaxRecordSize * 16;
-      record.LoadCompressed(stream, bound);
+      MInstallationRecord::Load(record, stream);
       MString const mainPath = record.GetAttribute(MString("mainpath"), MString());
       std::string recorded;
       if (!Resolve(mainPath, recorded) || recorded != resolved)
