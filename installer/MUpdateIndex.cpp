@@ -72,7 +72,7 @@ void CheckIndexBounds(MXmlItem const& index) {
   int entries = 0;
   for (int i = 0; i < index.GetSubItemCount(); ++i) {
     MXmlItem const& entry = *index.GetSubItemAt(i);
-    if (MLocale::CompareStringsNoCS(entry.GetName(), MString("update")) != 0) continue;
+    if (!entry.IsNamed(MString("update"))) continue;
     bool refused = ++entries > MUpdateInstallerWindow::MaxIndexEntries || tooLong(entry.GetValue());
     MList<MAttribute, MItemType::OwnedPointer> const& attributes = entry.GetAttributes();
     for (int a = 0; a < attributes.GetCount() && !refused; ++a)
@@ -139,7 +139,7 @@ void MUpdateInstallerWindow::ReceiveUpdateList() {
 
   for (int i = 0; i < updateIndex.GetSubItemCount(); ++i) {
     MXmlItem& entry = *updateIndex.GetSubItemAt(i);
-    if (MLocale::CompareStringsNoCS(entry.GetName(), MString("update")) != 0) continue;
+    if (!entry.IsNamed(MString("update"))) continue;
     MString const timeText = entry.GetExistingAttribute(MString("time"));
     MDateTime const time = MDateTime::ParseString(timeText);
     if (!IsPackage(entry)) {
@@ -149,7 +149,7 @@ void MUpdateInstallerWindow::ReceiveUpdateList() {
     bool installed = false;
     for (int j = 0; j < setupState.GetSubItemCount() && !installed; ++j) {
       MXmlItem const& record = *setupState.GetSubItemAt(j);
-      if (MLocale::CompareStringsNoCS(record.GetName(), MString("package")) != 0) continue;
+      if (!record.IsNamed(MString("package"))) continue;
       installed = MLocale::CompareStringsNoCS(record.GetExistingAttribute(MString("time")), timeText) == 0;
     }
     if (!installed) packages.Add(&entry);
