@@ -30,6 +30,7 @@
 #include "core/MTranslator.h"
 #include "core/MUTF8Forms.h"
 #include "installer/MInstallationFolder.h"
+#include "installer/MInvisibleCharacters.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MRecordTrust.h"
 #include "installer/MSetupShortcuts.h"
@@ -96,24 +97,6 @@ std::string Join(std::string const& folder, std::string const& name) {
   return folder == "/" ? folder + name : folder + "/" + name;
 }
 
-// Unicode's format characters (General_Category Cf, UnicodeData.txt of Unicode 15.0): they show
-// nothing or change how the text around them reads (U+202E turns it around), so a name holding one
-// reads otherwise than its bytes.
-constexpr std::pair<char32_t, char32_t> FormatCharacters[] = {
-    {0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},     {0x6DD, 0x6DD},   {0x70F, 0x70F},
-    {0x890, 0x891},     {0x8E2, 0x8E2},     {0x180E, 0x180E},   {0x200B, 0x200F}, {0x202A, 0x202E},
-    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD},
-    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
-    {0xE0020, 0xE007F},
-};
-
-bool IsFormatCharacter(char32_t c) {
-  auto const* const end = std::end(FormatCharacters);
-  auto const* const range = std::upper_bound(std::begin(FormatCharacters), end, c,
-                                             [](char32_t value, auto const& r) { return value < r.first; });
-  return range != std::begin(FormatCharacters) && c <= (range - 1)->second;
-}
-
 // The code point of a well-formed sequence of two to four bytes.
 char32_t CodePoint(std::string const& bytes, std::size_t at, std::size_t length) {
   static constexpr unsigned leadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
@@ -150,8 +133,9 @@ MString MUninstallWindow::ShownName(std::string const& bytes) {
     if (length == 0 || (length == 1 && (lead < 0x20 || lead == 0x7F))) {
       shown += {'\\', 'x', hex[lead >> 4], hex[lead & 15]};
       ++at;
-    } else if (length > 1 && ((c >= 0x80 && c <= 0x9F) || IsFormatCharacter(c))) {
-      // C1 controls and format characters: \uHHHH, or \UHHHHHHHH past the first plane.
+    } else if (length > 1 && ((c >= 0x80 && c <= 0x9F) || MInvisibleCharacters::IsFormat(c))) {
+      // C1 controls and format characters, by which a name reads otherwise than its bytes: \uHHHH,
+      // or \UHHHHHHHH past the first plane.
       int const digits = c > 0xFFFF ? 8 : 4;
       shown += {'\\', digits == 8 ? 'U' : 'u'};
       for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) shown += hex[(c >> shift) & 15];
