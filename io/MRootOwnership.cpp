@@ -6,21 +6,18 @@
 
 namespace MRootOwnership {
 
-Writers RunWriters() {
-  uid_t uid;
-  gid_t gid;
-  std::string home;
-  Writers writers;
-  writers.user = MFileSystem::GetInvokingUser(uid, gid, home) ? uid : geteuid();
-  return writers;
-}
-
 Writers ElevatedWriters() {
   uid_t uid;
   gid_t gid;
   std::string home;
   Writers writers;
   if (MFileSystem::GetInvokingUser(uid, gid, home)) writers.user = uid;
+  return writers;
+}
+
+Writers RunWriters() {
+  Writers writers = ElevatedWriters();
+  if (writers.RootAlone()) writers.user = geteuid();
   return writers;
 }
 
