@@ -269,8 +269,7 @@ std::unique_ptr<MXmlItem> ReadOwnRecord(MXmlItem const& record, MString const& f
   auto refuse = [&](char const* why, MString const& detail = MString()) {
     try {
       MString line("Earlier installation record ");
-      line << MPathFormat<0>::AppendPath(folder, MString(MInstallationRecord::FileName)) << " not taken in: " << why
-           << detail;
+      line << MInstallationRecord::PathIn(folder) << " not taken in: " << why << detail;
       if (!detail.IsEmpty()) line << ").";
       log(line);
     } catch (MException&) {

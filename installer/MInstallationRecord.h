@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/MString.h"
+
 class MStream;
 class MXmlItem;
 
@@ -16,6 +18,8 @@ constexpr long long MaxSize = 32ll << 20;
 
 // The record's path in a normalized folder.
 std::string PathIn(std::string const& folder);
+// The record's path in a folder as the file functions take it.
+MString PathIn(MString const& folder);
 // Loads a record (or the registry of installations, bounded alike) from stream, plain or
 // compressed; past the bound the load's MException, with record holding what was built before.
 void Load(MXmlItem& record, MStream& stream);

@@ -11,6 +11,7 @@
 #include "installer/MEarlierInstallation.h"
 #include "installer/MInfoSetupPage.h"
 #include "installer/MInstallationFolder.h"
+#include "installer/MInstallationRecord.h"
 #include "installer/MResultTexts.h"
 #include "installer/MRunLock.h"
 #include "installer/MSetupApplication.h"
@@ -156,8 +157,7 @@ bool MProcessingSetupPage::TakeLock() {
   // The folders a stopped installation made and this one found there (the lock keeps them) are
   // this run's to take back or to record.
   std::vector<MString> madeByStoppedRun;
-  bool const taken =
-      MTakeRunLock(runLock_, MPathFormat<0>::AppendPath(mainPath, MString("setup.state")), &madeByStoppedRun);
+  bool const taken = MTakeRunLock(runLock_, MInstallationRecord::PathIn(mainPath), &madeByStoppedRun);
   if (taken) MMadeFolders::Add(GetSetupWindow().GetDefinition(), madeByStoppedRun);
   return taken;
 }
@@ -221,7 +221,7 @@ void MProcessingSetupPage::Install() {
   MSetupWindow& window = GetSetupWindow();
   MXmlItem& root = window.GetDefinition();
   SetDestinations(root);
-  MString const statePath = MPathFormat<0>::AppendPath(mainPath, MString("setup.state"));
+  MString const statePath = MInstallationRecord::PathIn(mainPath);
   MSetupProcessing engine;
   auto const log = [&engine](MString const& line) { engine.Log(line); };
   // Everything the installation writes is one transaction, committed with its record: a failure

@@ -180,7 +180,7 @@ int MSetupApplication::Main() {
       return 0;
     }
     MFile::SetCurrentPath(folder);
-    if (MFile::Exists(MPathFormat<0>::AppendPath(folder, MString("setup.state")))) {
+    if (MFile::IsSoftwareInstallationPath(folder)) {
       RunInstalledCopy(bundle, folder);
       return 0;
     }

@@ -30,6 +30,7 @@
 #include "core/MTranslator.h"
 #include "core/MUTF8Forms.h"
 #include "installer/MInstallationFolder.h"
+#include "installer/MInstallationRecord.h"
 #include "installer/MInvisibleCharacters.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MRecordTrust.h"
@@ -175,7 +176,7 @@ MString MUninstallWindow::TrustedFolder() {
   recordWord_ = MRecordTrust::JudgeRecord(resolved, MRootOwnership::ElevatedWriters());
   if (recordWord_ != MRecordTrust::Word::Root) {
     refusal_.cause = Refusal::RecordOpen;
-    refusal_.folder = MPathFormat<0>::AppendPath(mainPath, MString("setup.state"));
+    refusal_.folder = MInstallationRecord::PathIn(mainPath);
     return MString();
   }
   return MFileSystem::FromSystemPath(installed.c_str());
@@ -332,7 +333,7 @@ void MUninstallWindow::PerformUninstallation() {
   // installation put there is left: a second run can finish it. The user's items keep the folder
   // that holds them, and nothing more. A product without a folder of its own keeps its state in
   // the shared data folder, which stays.
-  MString const stateFile = MPathFormat<0>::AppendPath(mainPath, MString("setup.state"));
+  MString const stateFile = MInstallationRecord::PathIn(mainPath);
   bool const shared = IsTheRegistryFolder(mainPath);
   Leftovers left;
   if (!shared) {
@@ -486,7 +487,7 @@ bool MUninstallWindow::FindLeftoversIn(std::string const& folder, MString const&
     bool const failed = notRemoved_.count(path) != 0;
     // The state file and the installer copy stay on purpose while anything else is left.
     if (top && entry.name == LockFileName) continue;  // this run's own, gone when it ends
-    if (top && (entry.name == "setup.state" || entry.name == copy)) {
+    if (top && (entry.name == MInstallationRecord::FileName || entry.name == copy)) {
       if (failed) AddNotRemoved(MFileSystem::FromSystemPath(path.c_str()), name, found);
       continue;
     }

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
 #include "tests/io/IOTestSupport.h"
 
-// The record of a product in the root folder is no "//setup.state".
+// The record of a product in the root folder is no "//setup.state", in either form.
 TEST(InstallationRecordTest, TheRecordLiesInItsFolder) {
-  EXPECT_EQ(MInstallationRecord::PathIn("/Applications/Demo"), "/Applications/Demo/setup.state");
-  EXPECT_EQ(MInstallationRecord::PathIn("/"), "/setup.state");
+  for (std::string const folder : {"/Applications/Demo", "/"}) {
+    std::string const expected = (folder == "/" ? "" : folder) + "/setup.state";
+    EXPECT_EQ(MInstallationRecord::PathIn(folder), expected);
+    EXPECT_EQ(Narrow(MInstallationRecord::PathIn(MString(folder.c_str()))), expected);
+  }
 }
 
 // A record past the bound is refused before any of it is read; one within it loads, compressed or
