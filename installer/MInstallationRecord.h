@@ -9,7 +9,7 @@ class MXmlItem;
 
 // Where an installation keeps its record ("setup.state", in the product's folder) and how a record
 // that a user may have written is read: no more than MaxSize bytes of text, and a tree no larger
-// than sixteen times that in memory, whatever the file holds. Pure functions, any thread.
+// than sixteen times that in memory, whatever the file holds. Any thread.
 namespace MInstallationRecord {
 
 constexpr char const* FileName = "setup.state";

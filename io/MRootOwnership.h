@@ -41,8 +41,8 @@ struct Writers {
 };
 
 // The run's writers: root and the user the process is elevated for; not elevated, root and this
-// process's user (root alone for root). Whose word a record, a journal or a lock file of this run
-// is goes by them.
+// process's user (root alone for root). An earlier installation's record and a lock file count as
+// this run's own by them.
 Writers RunWriters();
 // The user the process is elevated for, with root; root alone when not elevated.
 Writers ElevatedWriters();

@@ -13,7 +13,7 @@ TEST(InstallationRecordTest, TheRecordLiesInItsFolder) {
   for (std::string const folder : {"/Applications/Demo", "/"}) {
     std::string const expected = (folder == "/" ? "" : folder) + "/setup.state";
     EXPECT_EQ(MInstallationRecord::PathIn(folder), expected);
-    EXPECT_EQ(Narrow(MInstallationRecord::PathIn(MString(folder.c_str()))), expected);
+    EXPECT_EQ(Narrow(MInstallationRecord::PathIn(MString(folder))), expected);
   }
 }
 
