@@ -304,8 +304,7 @@ MString MDirectorySetupPage::ProductFolderIn(MString const& folder, MXmlItem& di
 
 MDirectorySetupPage::ItemsAnswer MDirectorySetupPage::AskAboutItemsIn(MString const& folder, MXmlItem& directory) {
   // An installation there (its record) is changed in its place: what is its is known.
-  if (!HoldsItems(folder) || MFile::Exists(MPathFormat<0>::AppendPath(folder, MString("setup.state"))))
-    return ItemsAnswer::Among;
+  if (!HoldsItems(folder) || MFile::IsSoftwareInstallationPath(folder)) return ItemsAnswer::Among;
   // The product's earlier installation there is updated in its place.
   try {
     if (MFileSystem::IsSameText(MResolvedInstallationFolder(MFile::GetSoftwareInstallationPath(

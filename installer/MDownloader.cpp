@@ -85,7 +85,7 @@ bool IsUsableFile(MXmlItem const& file, long long size) {
     return false;
   int parts = 0;
   for (int i = 0; i < file.GetSubItemCount(); ++i)
-    if (MLocale::CompareStringsNoCS(file.GetSubItemAt(i)->GetName(), MString("Part")) == 0) ++parts;
+    if (file.GetSubItemAt(i)->IsNamed(MString("Part"))) ++parts;
   return index >= 0 && index <= parts && offset >= 0 && offset <= size;
 }
 
@@ -94,15 +94,12 @@ bool IsUsableState(MXmlItem const& state) {
   if (!ReadDecimal(state.GetAttribute(Attribute("Size"), MString("0")), size) || size < 0) return false;
   for (int i = 0; i < state.GetSubItemCount(); ++i) {
     MXmlItem const& item = *state.GetSubItemAt(i);
-    if (MLocale::CompareStringsNoCS(item.GetName(), MString("File")) == 0 && !IsUsableFile(item, size)) return false;
+    if (item.IsNamed(MString("File")) && !IsUsableFile(item, size)) return false;
   }
   return true;
 }
 
-bool IsEntry(MXmlItem const& item) {
-  return MLocale::CompareStringsNoCS(item.GetName(), MString("File")) == 0 ||
-         MLocale::CompareStringsNoCS(item.GetName(), MString("Directory")) == 0;
-}
+bool IsEntry(MXmlItem const& item) { return item.IsNamed(MString("File")) || item.IsNamed(MString("Directory")); }
 
 // Every folder and file the index names lies below the download folder.
 void CheckNames(MXmlItem const& state) {
@@ -412,8 +409,7 @@ void Downloader::Run(MXmlItem& definition) {
   }
   for (int i = 0; i < state_.GetSubItemCount(); ++i) {
     MXmlItem const& item = *state_.GetSubItemAt(i);
-    if (MLocale::CompareStringsNoCS(item.GetName(), MString("Directory")) == 0)
-      MFile::CreatePath(MPathFormat<0>::AppendPath(folder_, item.GetValue()));
+    if (item.IsNamed(MString("Directory"))) MFile::CreatePath(MPathFormat<0>::AppendPath(folder_, item.GetValue()));
   }
   ChooseMirror();
   if (!CheckFinishedFiles()) {
@@ -432,7 +428,7 @@ void Downloader::Run(MXmlItem& definition) {
 
   for (int i = 0; i < state_.GetSubItemCount(); ++i) {
     MXmlItem& file = *state_.GetSubItemAt(i);
-    if (MLocale::CompareStringsNoCS(file.GetName(), MString("File")) != 0) continue;
+    if (!file.IsNamed(MString("File"))) continue;
     if (!TransferFile(file)) {
       CloseWindow();
       return;
@@ -447,7 +443,7 @@ bool Downloader::CheckFinishedFiles() {
   bool changed = false;
   for (int i = 0; i < state_.GetSubItemCount(); ++i) {
     MXmlItem& file = *state_.GetSubItemAt(i);
-    if (MLocale::CompareStringsNoCS(file.GetName(), MString("File")) != 0) continue;
+    if (!file.IsNamed(MString("File"))) continue;
     if (!file.HasAttribute(Attribute("Finished"))) {
       partial += ReadNumber(file, "NextPartSize");
       continue;

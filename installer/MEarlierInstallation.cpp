@@ -14,8 +14,9 @@
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "installer/MInstallationFolder.h"
-#include "installer/MSetupDefinition.h"
+#include "installer/MInstallationRecord.h"
 #include "installer/MRecordTrust.h"
+#include "installer/MSetupDefinition.h"
 #include "installer/MSetupProcessing.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
@@ -268,7 +269,7 @@ std::unique_ptr<MXmlItem> ReadOwnRecord(MXmlItem const& record, MString const& f
   auto refuse = [&](char const* why, MString const& detail = MString()) {
     try {
       MString line("Earlier installation record ");
-      line << MPathFormat<0>::AppendPath(folder, MString("setup.state")) << " not taken in: " << why << detail;
+      line << MInstallationRecord::PathIn(folder) << " not taken in: " << why << detail;
       if (!detail.IsEmpty()) line << ").";
       log(line);
     } catch (MException&) {
@@ -279,12 +280,12 @@ std::unique_ptr<MXmlItem> ReadOwnRecord(MXmlItem const& record, MString const& f
   try {
     std::string resolved;
     if (!MRecordTrust::Resolve(folder, resolved)) return nullptr;
-    std::string const file = resolved == "/" ? "/setup.state" : resolved + "/setup.state";
+    std::string const file = MInstallationRecord::PathIn(resolved);
     struct stat st;
     if (lstat(file.c_str(), &st) != 0) return nullptr;
     if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file.");
 
-    MRecordTrust::Writers const writers = MRecordTrust::RunWriters();
+    MRootOwnership::Writers const writers = MRootOwnership::RunWriters();
     // With administrator rights the registry, which only they write, must name the folder too; a
     // user's own run has no registry of its own to ask.
     if (geteuid() == 0 &&
@@ -302,12 +303,9 @@ std::unique_ptr<MXmlItem> ReadOwnRecord(MXmlItem const& record, MString const& f
     if (MRecordTrust::JudgeRecord(stream.GetDescriptor(), resolved, writers) == MRecordTrust::Word::Others)
       return refuse("a user other than root and the one installed for could have written it.");
     // Charged before anything is read: a huge (or sparse) file costs no more than a small one.
-    if (st.st_size > MaxRecordSize) return refuse("it is larger than an installation record can be.");
+    if (st.st_size > MInstallationRecord::MaxSize) return refuse("it is larger than an installation record can be.");
     auto earlier = std::make_unique<MXmlItem>();
-    MXmlItem::LoadBound bound;
-    bound.text = MaxRecordSize;
-    bound.memory = MaxRecordSize * 16;
-    earlier->LoadCompressed(stream, bound);
+    MInstallationRecord::Load(*earlier, stream);
     if (!IsSameInstallation(record, *earlier)) return refuse("it records another product.");
     return earlier;
   } catch (MException& e) {

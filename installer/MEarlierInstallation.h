@@ -29,10 +29,6 @@ class MXmlItem;
 // listed and the update does not stays in the record as installed.
 namespace MEarlierInstallation {
 
-// The most bytes of an earlier record that are read: a larger one is refused by its size, before
-// any of it is read.
-constexpr long long MaxRecordSize = 32ll << 20;
-
 // Marks (value 1) a "files" element that holds only what an earlier installation or update
 // installed: an update's elements pair with the record's other ones only.
 constexpr char const* KeptAttribute = "kept";
@@ -55,7 +51,8 @@ void KeepGroup(MXmlItem& record, MXmlItem& group, MXmlItem const& earlierGroup);
 // for (this process's user when not elevated) could have written, in folders nobody else may
 // write into, but for sticky folders above (see MRecordTrust); with administrator rights the
 // registry of installations, written by them alone, must also name that folder for record's
-// installation. Otherwise null, with the reason given to log; no record there gives null
+// installation; one larger than MInstallationRecord::MaxSize is refused by its size, before any of
+// it is read. Otherwise null, with the reason given to log; no record there gives null
 // silently. Never throws: running out of memory gives null too, logged when the log can be
 // written.
 std::unique_ptr<MXmlItem> ReadOwnRecord(MXmlItem const& record, MString const& folder,

@@ -13,6 +13,8 @@
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
+#include "core/MUTF8Forms.h"
+#include "installer/MInvisibleCharacters.h"
 #include "installer/MSetupDefinition.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
@@ -21,19 +23,13 @@
 
 namespace {
 
-// A character that shows no mark: the controls, the spaces of every script (U+00A0 among them)
-// and the invisible format characters a name could be made of.
-bool IsBlankCharacter(unsigned c) {
-  return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || c == 0x034F || c == 0x115F || c == 0x1160 ||
-         c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
-         (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0x3164 || c == 0xFEFF || c == 0xFFA0;
-}
-
+// Every character of the name shows no mark, characters past the first plane read whole.
 bool IsBlank(std::string const& name) {
-  MString const text = MFileSystem::FromSystemPath(name.c_str());
-  for (int i = 0; i < text.GetLength(); ++i)
-    if (!IsBlankCharacter(text[i].code)) return false;
-  return true;
+  bool blank = true;
+  MUTF8Forms::ForEachCodePoint(MFileSystem::FromSystemPath(name.c_str()), [&](long c) {
+    blank = blank && MInvisibleCharacters::ShowsNoMark(static_cast<char32_t>(c));
+  });
+  return blank;
 }
 
 // The folder's steps below the root as the system reaches it, after the correction of the text;

@@ -13,6 +13,7 @@
 #include "installer/MEarlierInstallation.h"
 #include "installer/MInfoSetupPage.h"
 #include "installer/MInstallationFolder.h"
+#include "installer/MInstallationRecord.h"
 #include "installer/MResultTexts.h"
 #include "installer/MRunLock.h"
 #include "installer/MSetupApplication.h"
@@ -177,7 +178,7 @@ bool MProcessingSetupPage::TakeLock() {
   // this run's to take back or to record.
   std::vector<MString> madeByStoppedRun;
   bool const taken =
-      MTakeRunLock(runLock_, MPathFormat<0>::AppendPath(mainPath, MString("setup.state")), &madeByStoppedRun);
+      MTakeRunLock(runLock_, MInstallationRecord::PathIn(mainPath), &madeByStoppedRun);
   if (!taken) return false;
   MXmlItem& root = GetSetupWindow().GetDefinition();
   MMadeFolders::Add(root, madeByStoppedRun);
@@ -185,7 +186,7 @@ bool MProcessingSetupPage::TakeLock() {
   // the next one, which takes them back while empty.
   try {
     run_ = std::make_unique<MSetupTransaction>(
-        MSetupTransaction::JournalPath(MPathFormat<0>::AppendPath(mainPath, MString("setup.state"))),
+        MSetupTransaction::JournalPath(MInstallationRecord::PathIn(mainPath)),
         [this](MString const& line) {
           if (log_) log_(line);
         });
@@ -262,7 +263,7 @@ void MProcessingSetupPage::Install() {
   MSetupWindow& window = GetSetupWindow();
   MXmlItem& root = window.GetDefinition();
   SetDestinations(root);
-  MString const statePath = MPathFormat<0>::AppendPath(mainPath, MString("setup.state"));
+  MString const statePath = MInstallationRecord::PathIn(mainPath);
   MSetupProcessing engine;
   auto const log = [&engine](MString const& line) { engine.Log(line); };
   // Everything the installation writes is one transaction, committed with its record: a failure

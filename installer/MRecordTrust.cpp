@@ -8,13 +8,14 @@
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
-#include "installer/MEarlierInstallation.h"
+#include "installer/MInstallationRecord.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupProcessing.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
+#include "io/MPathSteps.h"
 #include "io/MUserRights.h"
 #include "io/MXmlItem.h"
 
@@ -23,24 +24,6 @@ namespace MRecordTrust {
 using MRootOwnership::Above;
 using MRootOwnership::IsWrittenOnlyBy;
 using MRootOwnership::Kind;
-
-Writers RunWriters() {
-  uid_t uid;
-  gid_t gid;
-  std::string home;
-  Writers writers;
-  writers.user = MFileSystem::GetInvokingUser(uid, gid, home) ? uid : geteuid();
-  return writers;
-}
-
-Writers Elevated() {
-  uid_t uid;
-  gid_t gid;
-  std::string home;
-  Writers writers;
-  if (MFileSystem::GetInvokingUser(uid, gid, home)) writers.user = uid;
-  return writers;
-}
 
 bool Resolve(MString const& folder, std::string& resolved) {
   std::string normalized;
@@ -74,7 +57,7 @@ Word JudgeRecord(int fd, std::string const& folder, Writers writers) {
 }
 
 Word JudgeRecord(std::string const& folder, Writers writers) {
-  std::string const file = folder == "/" ? "/setup.state" : folder + "/setup.state";
+  std::string const file = MInstallationRecord::PathIn(folder);
   struct stat st;
   if (lstat(file.c_str(), &st) != 0) return Word::Missing;
   return Judge(st, folder, writers);
@@ -115,10 +98,7 @@ RegistryAnswer AskRegistry(MString const& key, std::string const& folder, Writer
     }
     answer.path.Clear();
     MXmlItem registry;
-    MXmlItem::LoadBound bound;
-    bound.text = MEarlierInstallation::MaxRecordSize;
-    bound.memory = MEarlierInstallation::MaxRecordSize * 16;
-    registry.LoadCompressed(stream, bound);
+    MInstallationRecord::Load(registry, stream);
     if (key.IsEmpty() || !registry.HasSubItem(key)) return answer;
     answer.path = registry.GetSubItem()->GetAttribute(MString("path"), MString());
     std::string named;
@@ -142,7 +122,7 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& t
   if (!Resolve(folder, resolved))
     MThrowText(MStringFormatter(MTranslated("The folder of the installation, {0}, cannot be found.")).arg(folder).GetString(),
                0);
-  std::string const file = resolved == "/" ? "/setup.state" : resolved + "/setup.state";
+  std::string const file = MInstallationRecord::PathIn(resolved);
   MFileStream stream;
   stream.Open(MFileSystem::FromSystemPath(file.c_str()), MSet<unsigned char>(OpenRead | OpenNoLink));
   Writers writers;
@@ -151,10 +131,7 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& t
     case Word::Root: {
       // Root's record for this very folder: one root wrote for another folder is no word here.
       MXmlItem record;
-      MXmlItem::LoadBound bound;
-      bound.text = MEarlierInstallation::MaxRecordSize;
-      bound.memory = MEarlierInstallation::MaxRecordSize * 16;
-      record.LoadCompressed(stream, bound);
+      MInstallationRecord::Load(record, stream);
       MString const mainPath = record.GetAttribute(MString("mainpath"), MString());
       std::string recorded;
       if (!Resolve(mainPath, recorded) || recorded != resolved)
@@ -183,14 +160,12 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& t
 }
 
 void CheckPlacedInside(MXmlItem const& record, std::string const& trusted) {
-  std::string const inside = trusted == "/" ? trusted : trusted + "/";
   auto check = [&](MXmlItem const& element, bool isCopy) {
     MString path;
     MSetupProcessing::ProcessingParams params;
     if (!MSetupProcessing::GetPlacement(element, isCopy, 0, path, params)) return;
     std::string normalized;
-    if (MFileSystem::NormalizePath(MFile::GetCorrectPath(path), normalized) &&
-        (normalized == trusted || normalized.compare(0, inside.size(), inside) == 0))
+    if (MFileSystem::NormalizePath(MFile::GetCorrectPath(path), normalized) && MIsAtOrBelow(normalized, trusted))
       return;
     MThrowText(MStringFormatter(MTranslated("Nothing was changed, as the record of the installation places files in "
                                             "{0}, outside the folder of the installation, {1}."))

@@ -22,12 +22,6 @@ namespace MRecordTrust {
 
 using MRootOwnership::Writers;
 
-// Root and the user the process is elevated for; not elevated, root and this process's user (root
-// alone for root).
-Writers RunWriters();
-// The user the process is elevated for, as a writer set with root; root alone when not elevated.
-Writers Elevated();
-
 // The folder with every link on the way resolved; false when it is not there.
 bool Resolve(MString const& folder, std::string& resolved);
 

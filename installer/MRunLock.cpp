@@ -5,6 +5,7 @@
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
+#include "installer/MInstallationRecord.h"
 #include "installer/MSetupTransaction.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
@@ -57,6 +58,6 @@ bool MTakeRunLock(MFileLock& lock, MString const& stateFile, std::vector<MString
 }
 
 bool MTakeInstallationLock(MFileLock& lock) {
-  MString const stateFile = MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state"));
+  MString const stateFile = MInstallationRecord::PathIn(MFile::GetCurrentPath());
   return TakeRunLock(lock, stateFile, MLockNameTakenInInstallationText, nullptr);
 }

@@ -41,6 +41,22 @@ bool MoveShowingErrors(MString const& source, MString const& target) {
   }
 }
 
+// The launcher's relaunch with administrator rights; false, with the user told that the run goes
+// on without them, when it cannot be started.
+bool RelaunchAsRoot(MString const& bundle) {
+  try {
+    MString executable = bundle;
+    ExecuteAsRoot(executable << "/Contents/MacOS/setup.bin", "root");
+    return true;
+  } catch (MException& e) {
+    MString text = MTranslated(
+        "Setup was unable to get administrator permissions and will try to perform the installation without "
+        "them.\n\nError message: ");
+    MShowInfo(MContent(text << e.message, MContent::SingleLine), nullptr);
+    return false;
+  }
+}
+
 }  // namespace
 
 void MInstallBundleStyles(MString const& bundle, MStyle& style) {
@@ -89,6 +105,63 @@ void MSetupApplication::MoveOldFolders() {
   if (IsRealFolder(tmp)) MGuarded("TMP remove", [&] { MFile::DeleteDir(tmp); });
 }
 
+void MSetupApplication::RunInstalledCopy(MString const& bundle, MString const& folder) {
+  if (parameters.GetCount() > 0 && IsWord(parameters[0], "update")) {
+    RunUpdateManager();
+    return;
+  }
+  if ((parameters.GetCount() > 0 && IsWord(parameters[0], "updatesetup")) ||
+      IsWord(MPathFormat<0>::ExtractFileNameNoExt(bundle), "updatesetup")) {
+    MRefreshInstallerCopy(bundle, folder);
+    return;
+  }
+  RunUninstaller();
+  CloseMWindows();
+}
+
+bool MSetupApplication::OpenSetupData(MString const& bundle, MString const& folder) {
+  MString dataFile = MPathFormat<0>::AppendPath(bundle, MString("/Contents/Resources/setup.dat"));
+  if (!MFile::Exists(dataFile)) dataFile = MPathFormat<0>::AppendPath(folder, MString("setup.dat"));
+  if (MFile::IsFile(dataFile)) {
+    // Opened once: what is verified is what gets loaded. A link or anything but a regular file
+    // there is refused, without blocking on a FIFO.
+    if (!MOpenSetupDataFile(dataFile, setupFile)) return false;
+    setupStream = &setupFile;
+    return true;
+  }
+  MString index = MPathFormat<0>::AppendPath(bundle, MString("/Contents/Resources/setup.multi"));
+  if (!MFile::Exists(index)) index = MPathFormat<0>::AppendPath(folder, MString("setup.multi"));
+  setupMulti.Open(index);
+  if (!CheckParts()) return false;
+  setupStream = &setupMulti;
+  return true;
+}
+
+int MSetupApplication::RunSetupData() {
+  bool update = false;
+  bool failed = false;
+  try {
+    library.Load(*setupStream);
+    if (library.header.HasSubItem(MString("updateinformation")))
+      update = true;
+    else
+      failed = !PerformInstallation();
+  } catch (MException&) {
+    setupStream->Seek(0, MStream::Begin);
+    PerformDownloading(*setupStream);
+  }
+  if (update) {
+    try {
+      PerformUpdatingEXE();
+    } catch (MException& e) {
+      ShowError(e.message);
+    }
+  }
+  CloseMWindows();
+  // A failed installation is no success to whoever started the program.
+  return failed ? -1 : 0;
+}
+
 int MSetupApplication::Main() {
   MPrepareElevatedProcess();
   MWindows::EnableGPU = false;
@@ -96,18 +169,7 @@ int MSetupApplication::Main() {
 
   MString const bundle = path;
   MString const folder = MPathFormat<0>::ExtractPath(bundle);
-  if (parameters.GetCount() == 0 || !IsWord(parameters[0], "root")) {
-    try {
-      MString executable = bundle;
-      ExecuteAsRoot(executable << "/Contents/MacOS/setup.bin", "root");
-      return 1;
-    } catch (MException& e) {
-      MString text = MTranslated(
-          "Setup was unable to get administrator permissions and will try to perform the installation without "
-          "them.\n\nError message: ");
-      MShowInfo(MContent(text << e.message, MContent::SingleLine), nullptr);
-    }
-  }
+  if ((parameters.GetCount() == 0 || !IsWord(parameters[0], "root")) && RelaunchAsRoot(bundle)) return 1;
 
   MoveOldFolders();
   if (MWindowsInstance && MWindowsInstance->DefaultStyle) MInstallBundleStyles(bundle, *MWindowsInstance->DefaultStyle);
@@ -118,64 +180,16 @@ int MSetupApplication::Main() {
       return 0;
     }
     MFile::SetCurrentPath(folder);
-    if (MFile::Exists(MPathFormat<0>::AppendPath(folder, MString("setup.state")))) {
-      MFile::SetCurrentPath(folder);
-      if (parameters.GetCount() > 0 && IsWord(parameters[0], "update")) {
-        RunUpdateManager();
-        return 0;
-      }
-      if ((parameters.GetCount() > 0 && IsWord(parameters[0], "updatesetup")) ||
-          IsWord(MPathFormat<0>::ExtractFileNameNoExt(bundle), "updatesetup")) {
-        MRefreshInstallerCopy(bundle, folder);
-        return 0;
-      }
-      RunUninstaller();
-      CloseMWindows();
+    if (MFile::IsSoftwareInstallationPath(folder)) {
+      RunInstalledCopy(bundle, folder);
       return 0;
     }
-
     if (MTellStoppedUninstallation(bundle)) {
       CloseMWindows();
       return 0;
     }
-
-    MString dataFile = MPathFormat<0>::AppendPath(bundle, MString("/Contents/Resources/setup.dat"));
-    if (!MFile::Exists(dataFile)) dataFile = MPathFormat<0>::AppendPath(folder, MString("setup.dat"));
-    if (MFile::IsFile(dataFile)) {
-      // Opened once: what is verified is what gets loaded. A link or anything but a regular file
-      // there is refused, without blocking on a FIFO.
-      if (!MOpenSetupDataFile(dataFile, setupFile)) return -1;
-      setupStream = &setupFile;
-    } else {
-      MString index = MPathFormat<0>::AppendPath(bundle, MString("/Contents/Resources/setup.multi"));
-      if (!MFile::Exists(index)) index = MPathFormat<0>::AppendPath(folder, MString("setup.multi"));
-      setupMulti.Open(index);
-      if (!CheckParts()) return -1;
-      setupStream = &setupMulti;
-    }
-
-    bool update = false;
-    bool failed = false;
-    try {
-      library.Load(*setupStream);
-      if (library.header.HasSubItem(MString("updateinformation")))
-        update = true;
-      else
-        failed = !PerformInstallation();
-    } catch (MException&) {
-      setupStream->Seek(0, MStream::Begin);
-      PerformDownloading(*setupStream);
-    }
-    if (update) {
-      try {
-        PerformUpdatingEXE();
-      } catch (MException& e) {
-        ShowError(e.message);
-      }
-    }
-    CloseMWindows();
-    // A failed installation is no success to whoever started the program.
-    return failed ? -1 : 0;
+    if (!OpenSetupData(bundle, folder)) return -1;
+    return RunSetupData();
   } catch (MException&) {
     return GeneralFailure();
   }

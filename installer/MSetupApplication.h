@@ -53,6 +53,16 @@ private:
   bool CheckParts();
   // The uninstaller of an installed copy.
   void RunUninstaller();
+  // The installed copy's run (a "setup.state" in folder, the current folder): the update manager,
+  // the refresh of the installer copy or the uninstaller, as the parameter or the bundle's name
+  // asks.
+  void RunInstalledCopy(MString const& bundle, MString const& folder);
+  // The fresh installer's data file (or multi-part data), in the bundle or beside it, opened and
+  // checked into setupStream; false when the user declines corrupt data.
+  bool OpenSetupData(MString const& bundle, MString const& folder);
+  // The payload library loaded from setupStream and installed, or its update package installed,
+  // or, when it is no library, the product downloaded; Main's result.
+  int RunSetupData();
   // Shows the general failure (no installer data), closes the window manager; Main's result.
   int GeneralFailure();
 };

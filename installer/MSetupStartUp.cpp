@@ -8,6 +8,7 @@
 
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
+#include "installer/MInstallationRecord.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
@@ -49,7 +50,7 @@ bool MTellStoppedUninstallation(MString const& bundle) {
   MString const folder = MPathFormat<0>::ExtractPath(bundle);
   MString copyName("setup");
   copyName << MFile::PostfixEXE;
-  MString const state = MPathFormat<0>::AppendPath(folder, MString("setup.state"));
+  MString const state = MInstallationRecord::PathIn(folder);
   MString lockFile(state);
   lockFile << ".lock";
   if (!MFileSystem::IsSameText(MPathFormat<0>::ExtractFileName(bundle), copyName) || MFile::Exists(state) ||

@@ -24,6 +24,7 @@
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
+#include "io/MPathSteps.h"
 #include "io/MRootOwnership.h"
 #include "io/MUserRights.h"
 #include "io/MXmlItem.h"
@@ -144,12 +145,6 @@ std::string FolderOf(std::string const& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// Whether the folder is the given one or one above it.
-bool Holds(std::string const& folder, std::string const& inner) {
-  return !inner.empty() && (inner == folder || (inner.compare(0, folder.size(), folder) == 0 &&
-                                                inner.size() > folder.size() && inner[folder.size()] == '/'));
-}
-
 // Undoes the entries newest first; false when something listed stays. The folders made that
 // hold the journal's folder stay out of it: the journal and the run's lock lie there, and go
 // first (kept, when given, gets those still there).
@@ -157,7 +152,7 @@ bool Undo(std::vector<Entry> const& entries, std::string const& journalFolder = 
           std::vector<std::string>* kept = nullptr) {
   bool whole = true;
   for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
-    if (at->kind == 'D' && Holds(at->path, journalFolder)) {
+    if (at->kind == 'D' && MIsAtOrBelow(journalFolder, at->path)) {
       struct stat st;
       if (kept && lstat(at->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) kept->push_back(at->path);
       continue;

@@ -15,16 +15,17 @@
 #include "gui/MEventLoop.h"
 #include "gui/MLayouts.h"
 #include "gui/MTimer.h"
+#include "installer/MInstallationRecord.h"
+#include "installer/MRunLock.h"
 #include "installer/MSetupApplication.h"
 #include "installer/MSetupButtonRow.h"
 #include "installer/MSetupConfig.h"
-#include "installer/MRunLock.h"
 #include "installer/MSetupDefinition.h"
-#include "io/MHTTPStream.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
 #include "io/MFileStream.h"
 #include "io/MFileSystem.h"
+#include "io/MHTTPStream.h"
 #include "io/MMLParser.h"
 #include "io/MPathFormat.h"
 #include "richtext/MContent.h"
@@ -85,8 +86,7 @@ MUninstallWindow::MUninstallWindow(MControl* parent)
     // A link standing at the state is refused like a corrupt state: the elevated uninstaller
     // must not read what another file names.
     MFileStream file;
-    file.Open(MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")),
-              MSet<unsigned char>(OpenRead | OpenNoLink));
+    file.Open(MInstallationRecord::PathIn(MFile::GetCurrentPath()), MSet<unsigned char>(OpenRead | OpenNoLink));
     state.Load(file);
   } catch (MException&) {
     MShowError(MContent(MTranslated("Sorry. The software definition file has not been found."), MContent::SingleLine),

@@ -30,6 +30,8 @@
 #include "core/MTranslator.h"
 #include "core/MUTF8Forms.h"
 #include "installer/MInstallationFolder.h"
+#include "installer/MInstallationRecord.h"
+#include "installer/MInvisibleCharacters.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MRecordTrust.h"
 #include "installer/MSetupShortcuts.h"
@@ -38,17 +40,11 @@
 #include "io/MFileLock.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
+#include "io/MPathSteps.h"
 #include "io/MSystemPath.h"
 #include "io/MUserRights.h"
 
 namespace {
-
-bool IsAtOrBelow(std::string const& path, std::string const& folder) {
-  if (folder.empty()) return false;
-  if (path == folder) return true;
-  std::string const prefix = folder == "/" ? folder : folder + "/";
-  return path.compare(0, prefix.size(), prefix) == 0;
-}
 
 bool Normalized(MString const& path, std::string& out) {
   return MFileSystem::NormalizePath(MFile::GetCorrectPath(path), out);
@@ -60,7 +56,7 @@ bool RunAsUserBelowHome(MString const& path, std::function<void()> const& action
   uid_t uid;
   gid_t gid;
   std::string home, normalized;
-  if (!MFileSystem::GetInvokingUser(uid, gid, home) || !Normalized(path, normalized) || !IsAtOrBelow(normalized, home))
+  if (!MFileSystem::GetInvokingUser(uid, gid, home) || !Normalized(path, normalized) || !MIsAtOrBelow(normalized, home))
     return false;
   MUserRights rights(uid, gid);
   action();
@@ -102,24 +98,6 @@ std::string Join(std::string const& folder, std::string const& name) {
   return folder == "/" ? folder + name : folder + "/" + name;
 }
 
-// Unicode's format characters (General_Category Cf, UnicodeData.txt of Unicode 15.0): they show
-// nothing or change how the text around them reads (U+202E turns it around), so a name holding one
-// reads otherwise than its bytes.
-constexpr std::pair<char32_t, char32_t> FormatCharacters[] = {
-    {0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},     {0x6DD, 0x6DD},   {0x70F, 0x70F},
-    {0x890, 0x891},     {0x8E2, 0x8E2},     {0x180E, 0x180E},   {0x200B, 0x200F}, {0x202A, 0x202E},
-    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD},
-    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
-    {0xE0020, 0xE007F},
-};
-
-bool IsFormatCharacter(char32_t c) {
-  auto const* const end = std::end(FormatCharacters);
-  auto const* const range = std::upper_bound(std::begin(FormatCharacters), end, c,
-                                             [](char32_t value, auto const& r) { return value < r.first; });
-  return range != std::begin(FormatCharacters) && c <= (range - 1)->second;
-}
-
 // The code point of a well-formed sequence of two to four bytes.
 char32_t CodePoint(std::string const& bytes, std::size_t at, std::size_t length) {
   static constexpr unsigned leadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
@@ -156,8 +134,9 @@ MString MUninstallWindow::ShownName(std::string const& bytes) {
     if (length == 0 || (length == 1 && (lead < 0x20 || lead == 0x7F))) {
       shown += {'\\', 'x', hex[lead >> 4], hex[lead & 15]};
       ++at;
-    } else if (length > 1 && ((c >= 0x80 && c <= 0x9F) || IsFormatCharacter(c))) {
-      // C1 controls and format characters: \uHHHH, or \UHHHHHHHH past the first plane.
+    } else if (length > 1 && ((c >= 0x80 && c <= 0x9F) || MInvisibleCharacters::IsFormat(c))) {
+      // C1 controls and format characters, by which a name reads otherwise than its bytes: \uHHHH,
+      // or \UHHHHHHHH past the first plane.
       int const digits = c > 0xFFFF ? 8 : 4;
       shown += {'\\', digits == 8 ? 'U' : 'u'};
       for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) shown += hex[(c >> shift) & 15];
@@ -194,10 +173,10 @@ MString MUninstallWindow::TrustedFolder() {
   // The record decides what root removes only where nobody but root could have written it; one
   // that its user could have written is that user's word, acted on with their rights alone.
   if (!MRecordTrust::Resolve(mainPath, resolved) || resolved == "/") return MString();
-  recordWord_ = MRecordTrust::JudgeRecord(resolved, MRecordTrust::Elevated());
+  recordWord_ = MRecordTrust::JudgeRecord(resolved, MRootOwnership::ElevatedWriters());
   if (recordWord_ != MRecordTrust::Word::Root) {
     refusal_.cause = Refusal::RecordOpen;
-    refusal_.folder = MPathFormat<0>::AppendPath(mainPath, MString("setup.state"));
+    refusal_.folder = MInstallationRecord::PathIn(mainPath);
     return MString();
   }
   return MFileSystem::FromSystemPath(installed.c_str());
@@ -245,11 +224,11 @@ MUninstallWindow::Verdict MUninstallWindow::VerdictOn(MString const& path) const
   std::string home, normalized, trusted;
   if (!MFileSystem::GetInvokingUser(uid, gid, home)) return Verdict::AsItIs;
   if (!Normalized(path, normalized)) return Verdict::Refused;
-  if (IsAtOrBelow(normalized, home)) return Verdict::AsUser;
+  if (MIsAtOrBelow(normalized, home)) return Verdict::AsUser;
   // The user's word: what the user could remove, and nothing more.
   if (recordWord_ == MRecordTrust::Word::User) return Verdict::AsUser;
   // An empty text would name the root folder.
-  if (!trustedFolder_.IsEmpty() && Normalized(trustedFolder_, trusted) && IsAtOrBelow(normalized, trusted))
+  if (!trustedFolder_.IsEmpty() && Normalized(trustedFolder_, trusted) && MIsAtOrBelow(normalized, trusted))
     return Verdict::AsItIs;
   return Verdict::Refused;
 }
@@ -354,7 +333,7 @@ void MUninstallWindow::PerformUninstallation() {
   // installation put there is left: a second run can finish it. The user's items keep the folder
   // that holds them, and nothing more. A product without a folder of its own keeps its state in
   // the shared data folder, which stays.
-  MString const stateFile = MPathFormat<0>::AppendPath(mainPath, MString("setup.state"));
+  MString const stateFile = MInstallationRecord::PathIn(mainPath);
   bool const shared = IsTheRegistryFolder(mainPath);
   Leftovers left;
   if (!shared) {
@@ -508,7 +487,7 @@ bool MUninstallWindow::FindLeftoversIn(std::string const& folder, MString const&
     bool const failed = notRemoved_.count(path) != 0;
     // The state file and the installer copy stay on purpose while anything else is left.
     if (top && entry.name == LockFileName) continue;  // this run's own, gone when it ends
-    if (top && (entry.name == "setup.state" || entry.name == copy)) {
+    if (top && (entry.name == MInstallationRecord::FileName || entry.name == copy)) {
       if (failed) AddNotRemoved(MFileSystem::FromSystemPath(path.c_str()), name, found);
       continue;
     }

@@ -66,13 +66,78 @@ MPORT UpdateServerPort() {
   MThrowText(MTranslated(text), 0);
 }
 
+// The request for the path, its reply head read: a status outside 200-299 fails the download.
+void RequestFile(MHTTPStream& http, MString const& host, MString const& path) {
+  try {
+    http.InitGET(host, path, nullptr, UpdateServerPort());
+  } catch (MException&) {
+    ThrowNoUpdateServer();
+  }
+  bool ok = false;
+  try {
+    ok = http.Process(5);
+  } catch (MException&) {
+    // A server that took the connection and never answered is as good as none; the client's own
+    // texts are for a reply that came and is wrong.
+    if (http.GetLastReadEnd() == MSocketStream::ReadEnd::TimedOut) ThrowNoUpdateServer();
+    throw;
+  }
+  if (!ok) ThrowDownloadFailed();
+}
+
+// The reply's body into out, the bar (may be null) following it and ending where the body did.
+void ReceiveBody(MHTTPStream& http, MStream& out, MProgressBar* bar) {
+  double const size = static_cast<double>(http.GetSize());
+  long long received = 0;
+  auto const showReceived = [&] {
+    if (bar) bar->SetAll(0, size, static_cast<double>(received));
+  };
+  auto nextBar = std::chrono::steady_clock::now() + kBarInterval;
+  try {
+    int const blockSize =
+        bar && http.GetSize() > 0
+            ? static_cast<int>(std::clamp<long long>(http.GetSize() / kBarSteps, kBarBlock, kReadBlock))
+            : kReadBlock;
+    auto const block = std::make_unique<char[]>(static_cast<std::size_t>(blockSize));
+    // Room for the announced body at once, rather than a copy at every doubling; a body longer
+    // or shorter than announced still grows or ends the stream as it comes. Memory holds no more
+    // than a bounded body: the server chooses the size.
+    auto* memory = dynamic_cast<MMemoryStream*>(&out);
+    if (memory && memory->GetSize() == 0 && http.GetSize() > 0 && http.GetSize() <= kMostInMemory)
+      memory->Allocate(static_cast<int>(http.GetSize()));
+    for (;;) {
+      int const n = http.Read(block.get(), blockSize);
+      if (n <= 0) break;
+      if (memory && received + n > kMostInMemory) ThrowDownloadFailed();
+      out.Write(block.get(), n);
+      received += n;
+      if (bar) {
+        auto const now = std::chrono::steady_clock::now();
+        if (now >= nextBar) {
+          showReceived();
+          nextBar = now + kBarInterval;
+        }
+      }
+    }
+  } catch (MException&) {
+    // A body the stream cannot hold (or a broken connection) is no file.
+    showReceived();
+    ThrowDownloadFailed();
+  } catch (std::bad_alloc&) {
+    showReceived();
+    ThrowDownloadFailed();
+  }
+  // The bar ends where the body did, whenever it was last moved.
+  showReceived();
+}
+
 // Refuses an index beyond what the window may show before any entry is looked at.
 void CheckIndexBounds(MXmlItem const& index) {
   auto tooLong = [](MString const& text) { return text.GetLength() > MUpdateInstallerWindow::MaxIndexTextLength; };
   int entries = 0;
   for (int i = 0; i < index.GetSubItemCount(); ++i) {
     MXmlItem const& entry = *index.GetSubItemAt(i);
-    if (MLocale::CompareStringsNoCS(entry.GetName(), MString("update")) != 0) continue;
+    if (!entry.IsNamed(MString("update"))) continue;
     bool refused = ++entries > MUpdateInstallerWindow::MaxIndexEntries || tooLong(entry.GetValue());
     MList<MAttribute, MItemType::OwnedPointer> const& attributes = entry.GetAttributes();
     for (int a = 0; a < attributes.GetCount() && !refused; ++a)
@@ -139,7 +204,7 @@ void MUpdateInstallerWindow::ReceiveUpdateList() {
 
   for (int i = 0; i < updateIndex.GetSubItemCount(); ++i) {
     MXmlItem& entry = *updateIndex.GetSubItemAt(i);
-    if (MLocale::CompareStringsNoCS(entry.GetName(), MString("update")) != 0) continue;
+    if (!entry.IsNamed(MString("update"))) continue;
     MString const timeText = entry.GetExistingAttribute(MString("time"));
     MDateTime const time = MDateTime::ParseString(timeText);
     if (!IsPackage(entry)) {
@@ -149,7 +214,7 @@ void MUpdateInstallerWindow::ReceiveUpdateList() {
     bool installed = false;
     for (int j = 0; j < setupState.GetSubItemCount() && !installed; ++j) {
       MXmlItem const& record = *setupState.GetSubItemAt(j);
-      if (MLocale::CompareStringsNoCS(record.GetName(), MString("package")) != 0) continue;
+      if (!record.IsNamed(MString("package"))) continue;
       installed = MLocale::CompareStringsNoCS(record.GetExistingAttribute(MString("time")), timeText) == 0;
     }
     if (!installed) packages.Add(&entry);
@@ -176,63 +241,8 @@ void MUpdateInstallerWindow::FetchFile(MString const& host, MString const& path,
                                        MStream& out, MProgressBar* bar) {
   MHTTPStream http;
   MHTTPCancellation::Scope cancellable(requests, http);
-  try {
-    http.InitGET(host, path, nullptr, UpdateServerPort());
-  } catch (MException&) {
-    ThrowNoUpdateServer();
-  }
-  bool ok = false;
-  try {
-    ok = http.Process(5);
-  } catch (MException&) {
-    // A server that took the connection and never answered is as good as none; the client's own
-    // texts are for a reply that came and is wrong.
-    if (http.GetLastReadEnd() == MSocketStream::ReadEnd::TimedOut) ThrowNoUpdateServer();
-    throw;
-  }
-  if (!ok) ThrowDownloadFailed();
-
-  double const size = static_cast<double>(http.GetSize());
-  long long received = 0;
-  auto const showReceived = [&] {
-    if (bar) bar->SetAll(0, size, static_cast<double>(received));
-  };
-  auto nextBar = std::chrono::steady_clock::now() + kBarInterval;
-  try {
-    int const blockSize = bar && http.GetSize() > 0
-                              ? static_cast<int>(std::clamp<long long>(http.GetSize() / kBarSteps, kBarBlock, kReadBlock))
-                              : kReadBlock;
-    auto const block = std::make_unique<char[]>(static_cast<std::size_t>(blockSize));
-    // Room for the announced body at once, rather than a copy at every doubling; a body longer
-    // or shorter than announced still grows or ends the stream as it comes. Memory holds no more
-    // than a bounded body: the server chooses the size.
-    auto* memory = dynamic_cast<MMemoryStream*>(&out);
-    if (memory && memory->GetSize() == 0 && http.GetSize() > 0 && http.GetSize() <= kMostInMemory)
-      memory->Allocate(static_cast<int>(http.GetSize()));
-    for (;;) {
-      int const n = http.Read(block.get(), blockSize);
-      if (n <= 0) break;
-      if (memory && received + n > kMostInMemory) ThrowDownloadFailed();
-      out.Write(block.get(), n);
-      received += n;
-      if (bar) {
-        auto const now = std::chrono::steady_clock::now();
-        if (now >= nextBar) {
-          showReceived();
-          nextBar = now + kBarInterval;
-        }
-      }
-    }
-  } catch (MException&) {
-    // A body the stream cannot hold (or a broken connection) is no file.
-    showReceived();
-    ThrowDownloadFailed();
-  } catch (std::bad_alloc&) {
-    showReceived();
-    ThrowDownloadFailed();
-  }
-  // The bar ends where the body did, whenever it was last moved.
-  showReceived();
+  RequestFile(http, host, path);
+  ReceiveBody(http, out, bar);
   // A body cut before its Content-length (or given up as too slow) would pass as a whole package.
   if (http.GetBodyEnd() != MHTTPStream::BodyEnd::Complete) ThrowDownloadFailed();
 }

@@ -10,6 +10,7 @@
 #include "core/MTranslator.h"
 #include "installer/MEarlierInstallation.h"
 #include "installer/MInstallationFolder.h"
+#include "installer/MInstallationRecord.h"
 #include "installer/MRecordTrust.h"
 #include "installer/MResultTexts.h"
 #include "installer/MSetupDefinition.h"
@@ -279,7 +280,7 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
     RecordEntry(record, entry, package);
     // The record and the files take effect together, or not at all: a run stopped half way is
     // finished or undone by the next run that takes the installation's lock.
-    MString const statePath = MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state"));
+    MString const statePath = MInstallationRecord::PathIn(MFile::GetCurrentPath());
     MSetupTransaction transaction(MSetupTransaction::JournalPath(statePath),
                                   [this](MString const& line) { engine.Log(line); });
     engine.transaction = &transaction;

@@ -15,6 +15,7 @@
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "installer/MInstallationFolder.h"
+#include "installer/MInstallationRecord.h"
 #include "installer/MResultTexts.h"
 #include "installer/MRunLock.h"
 #include "installer/MSetupButtonRow.h"
@@ -116,8 +117,7 @@ MUpdateInstallerWindow::MUpdateInstallerWindow(MXmlItem* update)
     // A link at the state is refused like a missing state: the elevated program must not take
     // another file for it.
     MFileStream file;
-    file.Open(MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")),
-              MSet<unsigned char>(OpenRead | OpenNoLink));
+    file.Open(MInstallationRecord::PathIn(MFile::GetCurrentPath()), MSet<unsigned char>(OpenRead | OpenNoLink));
     setupState.Load(file);
     mainPath = setupState.GetExistingAttribute(MString("mainpath"));
   } catch (MException&) {

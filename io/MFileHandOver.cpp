@@ -12,6 +12,7 @@
 #include "core/MTestSeam.h"
 #include "io/MElevationTestSeam.h"
 #include "io/MFileSystem.h"
+#include "io/MPathSteps.h"
 
 namespace MFileSystem {
 
@@ -57,9 +58,8 @@ Elevation CurrentElevation() {
   return detected;
 }
 
-bool IsBelow(std::string const& path, std::string const& folder) {
-  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
-}
+// Below the home, not the home itself.
+bool IsBelow(std::string const& path, std::string const& home) { return path != home && MIsAtOrBelow(path, home); }
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "core/MError.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
+#include "io/MRootOwnership.h"
 
 namespace {
 
@@ -47,12 +48,7 @@ bool TryFlock(int fd, int how) {
 }
 
 // Whether an object's owner is one of this run's users, whose lock files are the run's kind.
-bool IsOurs(uid_t owner) {
-  uid_t invoking = 0;
-  gid_t group = 0;
-  std::string home;
-  return owner == 0 || owner == geteuid() || (MFileSystem::GetInvokingUser(invoking, group, home) && owner == invoking);
-}
+bool IsOurs(uid_t owner) { return MRootOwnership::RunWriters().Has(owner); }
 
 // What one look at the lock's name comes to.
 enum class Turn { Again, Held, Busy, NotPermitted, Occupied, Failed };
@@ -69,8 +65,7 @@ public:
   // held for the whole run.
   bool OthersMayWrite() const {
     struct stat st;
-    return fstat(folder_, &st) != 0 || (st.st_uid != 0 && st.st_uid != geteuid()) ||
-           (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return fstat(folder_, &st) != 0 || !MRootOwnership::IsWrittenOnlyBy(st, MRootOwnership::Writers{geteuid()});
   }
   // Takes the folder's lock for good. False: a run holds it, or another user does.
   bool HoldFolder() {

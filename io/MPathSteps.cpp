@@ -43,3 +43,8 @@ MString MJoinPathSteps(std::vector<std::string> const& steps) {
   text.SetUTF8(joined.c_str());
   return text;
 }
+
+bool MIsAtOrBelow(std::string_view path, std::string_view folder) {
+  if (folder.empty() || path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+  return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
+}

@@ -17,3 +17,6 @@ bool MNormalPathSteps(std::string_view path, std::vector<std::string>& steps);
 bool MNormalPathSteps(MString const& path, std::vector<std::string>& steps);
 // A text of steps as they are joined by '/', without a leading one.
 MString MJoinPathSteps(std::vector<std::string> const& steps);
+// Whether a normalized path is the normalized folder or lies below it, compared by whole steps as
+// text ("/a/bc" is not below "/a/b"; "/" holds every absolute path). An empty folder holds nothing.
+bool MIsAtOrBelow(std::string_view path, std::string_view folder);

@@ -1,6 +1,25 @@
 #include "io/MRootOwnership.h"
 
+#include <unistd.h>
+
+#include "io/MFileSystem.h"
+
 namespace MRootOwnership {
+
+Writers ElevatedWriters() {
+  uid_t uid;
+  gid_t gid;
+  std::string home;
+  Writers writers;
+  if (MFileSystem::GetInvokingUser(uid, gid, home)) writers.user = uid;
+  return writers;
+}
+
+Writers RunWriters() {
+  Writers writers = ElevatedWriters();
+  if (writers.RootAlone()) writers.user = geteuid();
+  return writers;
+}
 
 bool IsWrittenOnlyBy(struct stat const& object, Writers writers) {
   return writers.Has(object.st_uid) && (object.st_mode & (S_IWGRP | S_IWOTH)) == 0;

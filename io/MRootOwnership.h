@@ -40,6 +40,13 @@ struct Writers {
   bool RootAlone() const { return user == 0; }
 };
 
+// The run's writers: root and the user the process is elevated for; not elevated, root and this
+// process's user (root alone for root). An earlier installation's record and a lock file count as
+// this run's own by them.
+Writers RunWriters();
+// The user the process is elevated for, with root; root alone when not elevated.
+Writers ElevatedWriters();
+
 // The rule on a status record.
 bool IsWrittenOnlyBy(struct stat const& object, Writers writers);
 // The rule on the status records of an object and of the folders above it (nearest first, "/"

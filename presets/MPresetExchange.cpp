@@ -67,6 +67,38 @@ bool IsOkReply(MHTTPStream& http) {
   return MLocale::CompareStringsNoCS(line, MString("OK")) == 0;
 }
 
+// The exchange's progress window over parent, shown, that the user may cancel.
+std::unique_ptr<MProgressWindow> OpenProgress(MControl* parent) {
+  auto progress =
+      std::make_unique<MProgressWindow>(ExchangeText("Searching for internet connection for online preset exchange"),
+                                        parent, 0.0, 5.0, 0.0, 1, 1, MString());
+  progress->Show();
+  return progress;
+}
+
+// What others offered for the id.
+void ReceiveOffers(MString const& address, MString const& id, MXmlItem& received) {
+  MHTTPStream http;
+  PostToExchange(http, address, id, "receive", nullptr);
+  ReadReply(http, received);
+}
+
+// Offers the user's own new presets; a failed or refused send throws. Own presets are offered
+// once: from now on they carry an index.
+void SendOffer(MXmlItem& root, MXmlItem const& offer, MString const& address, MString const& id) {
+  MPresetManagerBase::SetExchangeIndex(root, 0, MString("0"));
+  MMemoryStream deflated;
+  offer.SaveCompressed(deflated, MString("utf-8"));
+  MString const data = deflated.GetHexaString(1);
+  bool accepted = false;
+  try {
+    MHTTPStream http;
+    PostToExchange(http, address, id, "send", &data);
+    accepted = IsOkReply(http);
+  } catch (MException const&) {}
+  if (!accepted) ThrowServerUnreachable();
+}
+
 }  // namespace
 
 int MPresetManagerBase::PerformOnlineExchange(MString const& address, MControl* parent) {
@@ -78,10 +110,7 @@ int MPresetManagerBase::PerformOnlineExchange(MString const& address, MControl* 
   if (state == MPresetFileState::OutOfMemory) MThrowOutOfMemory();
   root.SetAttribute(MString("LastOnlineExchange"), MDateTime::GetCurrent().GetString());
 
-  auto progress = std::make_unique<MProgressWindow>(
-      ExchangeText("Searching for internet connection for online preset exchange"), parent, 0.0, 5.0, 0.0, 1, 1,
-      MString());
-  progress->Show();
+  auto progress = OpenProgress(parent);
   auto advance = [&] {
     progress->TestCancelledState();
     progress->Increase(1, 0);
@@ -91,9 +120,7 @@ int MPresetManagerBase::PerformOnlineExchange(MString const& address, MControl* 
   try {
     advance();
     progress->SetText(ExchangeText("Performing online preset exchange"), 0);
-    MHTTPStream http;
-    PostToExchange(http, address, ManagerName, "receive", nullptr);
-    ReadReply(http, received);
+    ReceiveOffers(address, ManagerName, received);
   } catch (MException const&) {
     received = MXmlItem();
   }
@@ -112,22 +139,7 @@ int MPresetManagerBase::PerformOnlineExchange(MString const& address, MControl* 
   MXmlItem offer;
   int const offered = MPresetExchangeReply::CollectOffer(root, offer);
   advance();
-
-  if (offered > 0) {
-    // Own presets are offered once: from now on they carry an index.
-    SetExchangeIndex(root, 0, MString("0"));
-    MMemoryStream deflated;
-    offer.SaveCompressed(deflated, MString("utf-8"));
-    MString const data = deflated.GetHexaString(1);
-    bool accepted = false;
-    try {
-      MHTTPStream http;
-      PostToExchange(http, address, ManagerName, "send", &data);
-      accepted = IsOkReply(http);
-    } catch (MException const&) {
-    }
-    if (!accepted) ThrowServerUnreachable();
-  }
+  if (offered > 0) SendOffer(root, offer, address, ManagerName);
   advance();
 
   root.SetAttribute(MString("ExchangeIndex"), newIndex);

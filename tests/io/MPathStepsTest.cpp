@@ -70,4 +70,20 @@ TEST(PathStepsTest, StepsAreNormalisedAsText) {
   EXPECT_FALSE(MFileSystem::NormalizePath(withZero, normalized));
 }
 
+// A path lies in a folder by whole steps: a name that only begins with the folder's last step is
+// beside it, and the root holds everything.
+TEST(PathStepsTest, AtOrBelowGoesByWholeSteps) {
+  struct Row {
+    char const* path;
+    char const* folder;
+    bool inside;
+  } const rows[] = {
+      {"/a/b", "/a/b", true},      {"/a/b/c", "/a/b", true}, {"/a/b/c/d", "/a/b", true}, {"/a/bc", "/a/b", false},
+      {"/a/b.old", "/a/b", false}, {"/a", "/a/b", false},    {"/b/a/b", "/a/b", false},  {"/", "/", true},
+      {"/a/b", "/", true},         {"", "/", false},         {"/a", "", false},          {"", "", false},
+  };
+  for (Row const& row : rows)
+    EXPECT_EQ(MIsAtOrBelow(row.path, row.folder), row.inside) << row.path << " in " << row.folder;
+}
+
 }  // namespace

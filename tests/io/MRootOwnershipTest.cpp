@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "io/MElevationTestSeam.h"
 #include "tests/support/MTempFolder.h"
 
 namespace {
@@ -183,4 +184,27 @@ TEST(MRootOwnershipTest, PathsAreLookedAtAsWritten) {
       {"", Above::Nothing, false},
   };
   for (Case const& c : cases) EXPECT_EQ(IsRootOnly(c.path, Kind::File, c.above), c.rootOnly) << c.path;
+}
+
+// The run's writers are root with the user the run is elevated for, else with the process's own
+// user; the elevated writers leave that own user out, so root's own run trusts root alone.
+TEST(MRootOwnershipTest, TheRunsWritersFollowTheElevation) {
+  struct Row {
+    char const* what;
+    bool elevated;
+    uid_t run, elevatedFor;
+  } const rows[] = {
+      {"not elevated", false, geteuid(), 0},
+      {"elevated for a user", true, kSomeUser, kSomeUser},
+  };
+  for (Row const& row : rows) {
+    if (row.elevated) MSetElevationForTests(kSomeUser, kSomeUser, MString("/home/someone"));
+    MRootOwnership::Writers const run = MRootOwnership::RunWriters();
+    MRootOwnership::Writers const elevated = MRootOwnership::ElevatedWriters();
+    MClearElevationForTests();
+    EXPECT_EQ(run.user, row.run) << row.what;
+    EXPECT_EQ(elevated.user, row.elevatedFor) << row.what;
+    EXPECT_TRUE(run.Has(0) && elevated.Has(0)) << row.what;
+    EXPECT_FALSE(run.Has(kOtherUser) || elevated.Has(kOtherUser)) << row.what;
+  }
 }
