@@ -103,6 +103,13 @@ private:
   void SetStatus(char const* text);
   // Shows the status line and the bar, which wait hidden until removal starts.
   void ShowProgressRows();
+  // The stages of PerformUninstallation: the record's files through the engine; the shortcuts;
+  // the record, the installer copy and the folders once nothing the installation put there is
+  // left (false, completed_ false, while something is); the registry entry.
+  void RemoveInstalledFiles();
+  void RemoveShortcuts();
+  bool RemoveWhatIsLeft();
+  void RemoveRegistryEntry();
   // Elevated for a user: the product's folder when its record there is root's alone (see
   // MRecordTrust) and it is the folder the uninstaller runs in; else empty, and refusal_ says why.
   MString TrustedFolder();

@@ -323,7 +323,16 @@ void MUninstallWindow::PerformUninstallation() {
   adminRights = static_cast<std::uint8_t>(
       MSetupDefinition::ToInteger(state.GetExistingAttribute(MString("adminrights"))) & 0xFF);
   SetStatus("Removing files...");
+  RemoveInstalledFiles();
+  RemoveShortcuts();
+  if (RemoveWhatIsLeft())
+    RemoveRegistryEntry();
+  else
+    processing.AddFailedFolder(mainPath);
+  SetStatus(completed_ ? "Done." : NotCompleted);
+}
 
+void MUninstallWindow::RemoveInstalledFiles() {
   trustedFolder_ = TrustedFolder();
   FindKeptFolders();
   completed_ = false;
@@ -334,7 +343,9 @@ void MUninstallWindow::PerformUninstallation() {
   lastTriedFolder_.Clear();
   processing.removalGate = [this](MString const& path, std::function<void()> const& remove) { Remove(path, remove); };
   processing.Process(&state, nullptr, nullptr, nullptr, nullptr, progress, 1);
+}
 
+void MUninstallWindow::RemoveShortcuts() {
   using Kind = MFile::SystemPath;
   // The user's own menu with the user's rights; the machine's menu is root's.
   auto deleteShortcuts = [this](MString const& folder) {
@@ -349,7 +360,9 @@ void MUninstallWindow::PerformUninstallation() {
       processing.AddFailedRemoval();
     }
   }
+}
 
+bool MUninstallWindow::RemoveWhatIsLeft() {
   // The product stays registered, with its state file and its installer copy, while anything the
   // installation put there is left: a second run can finish it. The user's items keep the folder
   // that holds them, and nothing more. A product without a folder of its own keeps its state in
@@ -365,44 +378,44 @@ void MUninstallWindow::PerformUninstallation() {
   kept_ = left.foreign;
   completed_ = left.readOnly.count == 0 && std::all_of(std::begin(left.byVerdict), std::end(left.byVerdict),
                                                        [](LeftoverNames const& names) { return names.count == 0; });
-  if (completed_) {
-    Remove(stateFile, [&] { MFile::DeleteFile(stateFile); });
-    MString copy("setup");
-    copy << MFile::PostfixEXE;
-    copy = MPathFormat<0>::AppendPath(mainPath, copy);
+  if (!completed_) return false;
+  Remove(stateFile, [&] { MFile::DeleteFile(stateFile); });
+  MString copy("setup");
+  copy << MFile::PostfixEXE;
+  copy = MPathFormat<0>::AppendPath(mainPath, copy);
+  try {
+    Remove(copy, [&] { MFile::Delete(copy); });
+  } catch (MException&) {
+  }
+  // The lock file goes while the lock stays held: the state is gone, so a later start finds
+  // nothing to uninstall, and the folder can go.
+  if (runLock_) runLock_->RemoveFile();
+  if (!shared) {
     try {
-      Remove(copy, [&] { MFile::Delete(copy); });
+      Remove(mainPath, [&] { MFile::DeleteDir(mainPath); });
     } catch (MException&) {
     }
-    // The lock file goes while the lock stays held: the state is gone, so a later start finds
-    // nothing to uninstall, and the folder can go.
-    if (runLock_) runLock_->RemoveFile();
-    if (!shared) {
-      try {
-        Remove(mainPath, [&] { MFile::DeleteDir(mainPath); });
-      } catch (MException&) {
-      }
-      RemoveMadeFolders();
-    }
-    MGuarded("Store installations XML", [&] {
-      MString const key = MInstallationKey(state);
-      // Only an entry that records this very folder goes: a second installation elsewhere keeps
-      // its own.
-      std::string installed, named;
-      MFile::ChangeSystemInstallations([&](MXmlItem& registry) {
-        if (!registry.HasSubItem(key)) return false;
-        MXmlItem* entry = registry.GetSubItem();
-        if (!Normalized(mainPath, installed) ||
-            !Normalized(entry->GetAttribute(MString("path"), MString()), named) || named != installed)
-          return false;
-        entry->Delete();
-        return true;
-      });
-    });
-  } else {
-    processing.AddFailedFolder(mainPath);
+    RemoveMadeFolders();
   }
-  SetStatus(completed_ ? "Done." : NotCompleted);
+  return true;
+}
+
+void MUninstallWindow::RemoveRegistryEntry() {
+  MGuarded("Store installations XML", [&] {
+    MString const key = MInstallationKey(state);
+    // Only an entry that records this very folder goes: a second installation elsewhere keeps
+    // its own.
+    std::string installed, named;
+    MFile::ChangeSystemInstallations([&](MXmlItem& registry) {
+      if (!registry.HasSubItem(key)) return false;
+      MXmlItem* entry = registry.GetSubItem();
+      if (!Normalized(mainPath, installed) || !Normalized(entry->GetAttribute(MString("path"), MString()), named) ||
+          named != installed)
+        return false;
+      entry->Delete();
+      return true;
+    });
+  });
 }
 
 void MUninstallWindow::FindKeptFolders() {
