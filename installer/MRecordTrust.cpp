@@ -1,8 +1,12 @@
 #include "installer/MRecordTrust.h"
 
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "core/MError.h"
 #include "core/MException.h"
@@ -40,6 +44,44 @@ Writers Elevated() {
   Writers writers;
   if (MFileSystem::GetInvokingUser(uid, gid, home)) writers.user = uid;
   return writers;
+}
+
+bool IsLinkedElsewhere(std::string const& folder) {
+  std::string const file = folder == "/" ? "/setup.state" : folder + "/setup.state";
+  struct stat st;
+  return lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsLinkedElsewhere(st.st_nlink);
+}
+
+Acting ActingFor(std::string const& folder, long long recordOwner) {
+  Acting acting;
+  uid_t uid;
+  gid_t gid;
+  std::string home;
+  if (MFileSystem::GetInvokingUser(uid, gid, home)) {
+    acting.judged = acting.elevated = true;
+    acting.writers.user = uid;
+    acting.group = gid;
+    return acting;
+  }
+  if (geteuid() != 0) return acting;
+  acting.judged = true;
+  // The first user besides root found: any other one fails the judgement on their object.
+  uid_t user = recordOwner > 0 ? static_cast<uid_t>(recordOwner) : 0;
+  for (std::string at = folder; user == 0 && !at.empty();) {
+    struct stat st;
+    if (lstat(at.c_str(), &st) == 0 && st.st_uid != 0) user = st.st_uid;
+    if (at == "/") break;
+    at.erase(std::max<std::size_t>(at.find_last_of('/'), 1));
+  }
+  acting.writers.user = user;
+  acting.group = user;
+  if (user != 0) {
+    passwd entry;
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found) acting.group = found->pw_gid;
+  }
+  return acting;
 }
 
 bool Resolve(MString const& folder, std::string& resolved) {
@@ -134,10 +176,7 @@ RegistryAnswer AskRegistry(MString const& key, std::string const& folder, Writer
 
 std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted) {
   trusted.clear();
-  uid_t uid;
-  gid_t gid;
-  std::string home;
-  if (!MFileSystem::GetInvokingUser(uid, gid, home)) return nullptr;
+  if (!ActingFor(std::string(), -1).judged) return nullptr;
   std::string resolved;
   if (!Resolve(folder, resolved))
     MThrowText(MStringFormatter(MTranslated("The folder of the installation, {0}, cannot be found.")).arg(folder).GetString(),
@@ -145,9 +184,10 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& t
   std::string const file = resolved == "/" ? "/setup.state" : resolved + "/setup.state";
   MFileStream stream;
   stream.Open(MFileSystem::FromSystemPath(file.c_str()), MSet<unsigned char>(OpenRead | OpenNoLink));
-  Writers writers;
-  writers.user = uid;
-  switch (JudgeRecord(stream.GetDescriptor(), resolved, writers)) {
+  struct stat opened;
+  Acting const acting =
+      ActingFor(resolved, fstat(stream.GetDescriptor(), &opened) == 0 ? static_cast<long long>(opened.st_uid) : -1);
+  switch (JudgeRecord(stream.GetDescriptor(), resolved, acting.writers)) {
     case Word::Root: {
       // Root's record for this very folder: one root wrote for another folder is no word here.
       MXmlItem record;
@@ -169,15 +209,30 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& t
       return nullptr;
     }
     case Word::User:
-      return std::make_unique<MUserRights>(uid, gid);
+      return std::make_unique<MUserRights>(acting.writers.user, acting.group);
     case Word::Others:
     case Word::Missing:
       break;
   }
+  MString const record = MFileSystem::FromSystemPath(file.c_str());
+  struct stat st;
+  if (IsLinkedElsewhere(fstat(stream.GetDescriptor(), &st) == 0 ? st.st_nlink : 1))
+    MThrowText(MStringFormatter(MTranslated("Nothing was changed, as the record of the installation, {0}, is also a file "
+                                            "elsewhere: it may be another installation's record."))
+                   .arg(record)
+                   .GetString(),
+               0);
+  if (!acting.elevated)
+    MThrowText(MStringFormatter(MTranslated("Nothing was changed, as more than one user besides root could have "
+                                            "changed the record of the installation, {0}. Let only root, or root and "
+                                            "one user, write it and its folders, then try again."))
+                   .arg(record)
+                   .GetString(),
+               0);
   MThrowText(MStringFormatter(MTranslated("Nothing was changed, as users other than root and you could have changed "
                                           "the record of the installation, {0}. Let only root and you write it and "
                                           "its folders, then try again."))
-                 .arg(MFileSystem::FromSystemPath(file.c_str()))
+                 .arg(record)
                  .GetString(),
              0);
 }

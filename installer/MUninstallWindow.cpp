@@ -387,11 +387,31 @@ MString MUninstallWindow::NotRemovedText() const {
   }
   for (auto const& by : found.notRemoved) {
     if (by.user.IsEmpty()) {
-      text << MStringFormatter(MTranslated("<p><p>These installed items were not removed, as {0}:"))
+      bool const notItsOwn = refusal_.cause == Refusal::RecordOpen || refusal_.cause == Refusal::RecordLinked;
+      text << MStringFormatter(notItsOwn ? MTranslated("<p><p>These items that the record names were left as they "
+                                                       "are, as {0}:")
+                                         : MTranslated("<p><p>These installed items were not removed, as {0}:"))
                   .arg(MMarkup::EscapeText(RefusalCause()))
                   .GetString();
       list(by.names);
       text << "<p><p>" << MMarkup::EscapeText(RefusalNextStep());
+      continue;
+    }
+    // A record the user could have changed names what it likes: it is no list of installed items,
+    // and no other rights remove more of what it names.
+    if (recordWord_ == MRecordTrust::Word::User && !by.root) {
+      text << MStringFormatter(MTranslated("<p><p>These items that the record names could not be removed with the "
+                                           "rights of {0}:"))
+                  .arg(MMarkup::EscapeText(by.user))
+                  .GetString();
+      list(by.names);
+      text << MStringFormatter(MTranslated("<p><p>The record, {0}, is not this installation's own alone: {1} could "
+                                           "have changed it. What it names was removed with the rights of {2} only; "
+                                           "nothing else was touched."))
+                  .arg(MMarkup::EscapeText(ShownName(MPathFormat<0>::AppendPath(mainPath, MString("setup.state")))))
+                  .arg(MMarkup::EscapeText(by.user))
+                  .arg(MMarkup::EscapeText(by.user))
+                  .GetString();
       continue;
     }
     text << MStringFormatter(MTranslated("<p><p>These installed items could not be removed with the rights of {0}:"))

@@ -189,11 +189,14 @@ private:
   LeftoverNames kept_;
   // Whose word the record is: the user's is acted on with the user's rights alone.
   MRecordTrust::Word recordWord_ = MRecordTrust::Word::Others;
+  // Whom the run acts for on the record: the user it is elevated for, or root's own run with the
+  // record's writers; not judged, a user's own run.
+  MRecordTrust::Acting acting_;
   // Why there is no trusted folder: the uninstaller runs elsewhere than the record's folder
   // (folder: where it runs), or others than root could have written the record (folder: the
-  // record).
+  // record; linked: it has a second name elsewhere).
   struct Refusal {
-    enum Cause { Unknown, Moved, RecordOpen } cause = Unknown;
+    enum Cause { Unknown, Moved, RecordOpen, RecordLinked } cause = Unknown;
     MString folder;
   } refusal_;
   // Normalized paths whose removal failed in this run, and the folders removals were tried in.

@@ -184,6 +184,7 @@ MString MUninstallWindow::ShownName(MString const& text) {
 MString MUninstallWindow::TrustedFolder() {
   refusal_ = Refusal();
   recordWord_ = MRecordTrust::Word::Others;
+  acting_ = MRecordTrust::ActingFor(std::string(), -1);
   std::string installed, current, resolved;
   if (!Normalized(mainPath, installed) || !Normalized(MFile::GetCurrentPath(), current)) return MString();
   if (installed != current) {
@@ -194,9 +195,12 @@ MString MUninstallWindow::TrustedFolder() {
   // The record decides what root removes only where nobody but root could have written it; one
   // that its user could have written is that user's word, acted on with their rights alone.
   if (!MRecordTrust::Resolve(mainPath, resolved) || resolved == "/") return MString();
-  recordWord_ = MRecordTrust::JudgeRecord(resolved, MRecordTrust::Elevated());
+  struct stat record;
+  std::string const recordFile = Join(resolved, "setup.state");
+  acting_ = MRecordTrust::ActingFor(resolved, lstat(recordFile.c_str(), &record) == 0 ? record.st_uid : -1);
+  recordWord_ = MRecordTrust::JudgeRecord(resolved, acting_.writers);
   if (recordWord_ != MRecordTrust::Word::Root) {
-    refusal_.cause = Refusal::RecordOpen;
+    refusal_.cause = MRecordTrust::IsLinkedElsewhere(resolved) ? Refusal::RecordLinked : Refusal::RecordOpen;
     refusal_.folder = MPathFormat<0>::AppendPath(mainPath, MString("setup.state"));
     return MString();
   }
@@ -213,7 +217,13 @@ MString MUninstallWindow::RefusalCause() const {
           .arg(ShownName(refusal_.folder))
           .GetString();
     case Refusal::RecordOpen:
-      return MStringFormatter(MTranslated("users other than root and you could have changed its record, {0}"))
+      return MStringFormatter(acting_.elevated
+                                  ? MTranslated("users other than root and you could have changed its record, {0}")
+                                  : MTranslated("more than one user besides root could have changed its record, {0}"))
+          .arg(ShownName(refusal_.folder))
+          .GetString();
+    case Refusal::RecordLinked:
+      return MStringFormatter(MTranslated("its record, {0}, is also a file elsewhere and may be another installation's"))
           .arg(ShownName(refusal_.folder))
           .GetString();
     case Refusal::Unknown:
@@ -233,6 +243,11 @@ MString MUninstallWindow::RefusalNextStep() const {
             .GetString();
       return MTranslated("Delete them yourself.");
     case Refusal::RecordOpen:
+    case Refusal::RecordLinked:
+      // What a record that is not the installation's own names may be anyone's.
+      return acting_.elevated ? MTranslated("The record is not this installation's own: nothing it names was touched "
+                                            "beyond what your own rights could remove.")
+                              : MTranslated("The record is not this installation's own: nothing it names was touched.");
     case Refusal::Unknown:
       break;
   }
@@ -243,9 +258,10 @@ MUninstallWindow::Verdict MUninstallWindow::VerdictOn(MString const& path) const
   uid_t uid;
   gid_t gid;
   std::string home, normalized, trusted;
-  if (!MFileSystem::GetInvokingUser(uid, gid, home)) return Verdict::AsItIs;
+  if (!acting_.judged) return Verdict::AsItIs;
   if (!Normalized(path, normalized)) return Verdict::Refused;
-  if (IsAtOrBelow(normalized, home)) return Verdict::AsUser;
+  if (acting_.elevated && MFileSystem::GetInvokingUser(uid, gid, home) && IsAtOrBelow(normalized, home))
+    return Verdict::AsUser;
   // The user's word: what the user could remove, and nothing more.
   if (recordWord_ == MRecordTrust::Word::User) return Verdict::AsUser;
   // An empty text would name the root folder.
@@ -276,10 +292,7 @@ void MUninstallWindow::Remove(MString const& path, std::function<void()> const& 
 
 void MUninstallWindow::RemoveAsAllowed(MString const& path, MString const& folder,
                                        std::function<void()> const& remove) const {
-  uid_t uid;
-  gid_t gid;
-  std::string home;
-  if (!MFileSystem::GetInvokingUser(uid, gid, home)) {
+  if (!acting_.judged) {
     remove();
     return;
   }
@@ -302,7 +315,7 @@ void MUninstallWindow::RemoveAsAllowed(MString const& path, MString const& folde
   }
   switch (verdict) {
     case Verdict::AsUser: {
-      MUserRights rights(uid, gid);
+      MUserRights rights(acting_.writers.user, acting_.group);
       remove();
       return;
     }
@@ -347,9 +360,19 @@ void MUninstallWindow::RemoveInstalledFiles() {
 
 void MUninstallWindow::RemoveShortcuts() {
   using Kind = MFile::SystemPath;
-  // The user's own menu with the user's rights; the machine's menu is root's.
+  // The user's own menu with the user's rights. Links elsewhere go as the record's word allows:
+  // root's names the links its installation made; the user's is acted on with the user's rights
+  // alone; anyone else's moves nothing.
   auto deleteShortcuts = [this](MString const& folder) {
-    if (!RunAsUserBelowHome(folder, [&] { DeleteShortcuts(folder, state); })) DeleteShortcuts(folder, state);
+    if (RunAsUserBelowHome(folder, [&] { DeleteShortcuts(folder, state); })) return;
+    if (!acting_.judged || (recordWord_ == MRecordTrust::Word::Root && !trustedFolder_.IsEmpty())) {
+      DeleteShortcuts(folder, state);
+    } else if (recordWord_ == MRecordTrust::Word::User) {
+      MUserRights rights(acting_.writers.user, acting_.group);
+      DeleteShortcuts(folder, state);
+    } else {
+      processing.AddFailedRemoval();
+    }
   };
   try {
     deleteShortcuts(Kind::Get(adminRights ? Kind::StartMenuPrograms : Kind::UserStartMenuPrograms));
@@ -550,10 +573,7 @@ MUninstallWindow::Leftovers MUninstallWindow::FindLeftovers() const {
   if (none) AddNotRemoved(mainPath, ShownName(mainPath), found);
   // A removal below the home of the user the process is elevated for acts as that user; any
   // other as the process is.
-  uid_t uid = geteuid();
-  gid_t gid;
-  std::string home;
-  MFileSystem::GetInvokingUser(uid, gid, home);
+  uid_t const uid = acting_.judged && !acting_.writers.RootAlone() ? acting_.writers.user : geteuid();
   for (Verdict verdict : {Verdict::AsUser, Verdict::AsItIs, Verdict::Refused}) {
     LeftoverNames const& names = found.byVerdict[static_cast<int>(verdict)];
     if (names.count == 0) continue;

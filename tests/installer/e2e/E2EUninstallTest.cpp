@@ -240,8 +240,10 @@ TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
   EXPECT_EQ(r.status, 0) << r.errors;
   std::string transcript = Transcript();
   EXPECT_NE(transcript.find("\"" + std::string(NotRemoved) +
-                            "<p><p>These installed items could not be removed with the rights of tester:<li>a.txt</li>"
-                            "<p><p>Run the uninstaller again as the user who installed Demo Product, or as root.\""),
+                            "<p><p>These items that the record names could not be removed with the rights of "
+                            "tester:<li>a.txt</li><p><p>The record, /Users/tester/Demo/setup.state, is not this "
+                            "installation's own alone: tester could have changed it. What it names was removed with "
+                            "the rights of tester only; nothing else was touched.\""),
             std::string::npos)
       << transcript;
   EXPECT_EQ(transcript.find("has been completed"), std::string::npos) << transcript;
