@@ -613,6 +613,85 @@ TEST_F(E2EUpdateInstallTest, AnElevatedUpdateChangesNothingItsRecordsUserCouldNo
   }
 }
 
+// An administrator starts the update manager, or an update package, from a root shell or with sudo:
+// no user to act for. A record anyone could have written is refused with its cause before anything
+// is written; one only root and the user could have written is written through with the user's
+// rights, so passwd, named by the user's edit, stays root's and whole.
+TEST_F(E2EUpdateInstallTest, RootsOwnRunTakesTheRecordAtItsWritersWord) {
+  constexpr char const* Passwd = "/Sentinel/etc/passwd";
+  constexpr char const* Original = "root:x:0:0:root:/root:/bin/sh\n";
+  std::string const package = harness_.MakeBundle("/Users/tester/Downloads", "fix", M_SETUP_PROGRAM);
+  MXmlItem header;
+  payloadtest::ParseXml("<setup name=\"Demo Product\"><updateinformation name=\"Fix\" time=\"" + std::string(T1) +
+                            "\" package=\"0\">t</updateinformation><files>" + File("passwd", "evil") +
+                            "</files></setup>",
+                        header);
+  temp_.WriteFile("root" + package + "/Contents/Resources/setup.dat", payloadtest::BuildPayload(header));
+  struct Row {
+    char const* name;
+    std::string folder;
+    unsigned stateOwner;
+    mode_t stateMode;
+    bool packageMode;
+    std::string box;  // in the transcript; empty: no success
+  } const rows[] = {
+      {"a record of nobody's, the update manager", "/Applications/Demo", 0, 0666, false,
+       "\"Nothing was changed, as more than one user besides root could have changed the record of the "
+       "installation, /Applications/Demo/setup.state. Let only root, or root and one user, write it and its "
+       "folders, then try again.\""},
+      {"a record of nobody's, an update package", "/Applications/Demo", 0, 0666, true,
+       "more than one user besides root could have changed the record"},
+      {"a record of the user's, the update manager", "/Users/tester/Demo", e2e::TesterUid, 0644, false, ""},
+      {"a record of the user's, an update package", "/Users/tester/Demo", e2e::TesterUid, 0644, true, ""},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    temp_.WriteFile("root" + std::string(Passwd), Original);
+    ASSERT_EQ(chmod(harness_.Host(Passwd).c_str(), 0644), 0);
+    if (row.folder != folder_) {
+      std::filesystem::remove_all(harness_.Host(folder_));
+      std::filesystem::remove(harness_.Host("/Library/Application Support/Quorvant/MInstallations.dat"));
+      InstallD1(row.folder);
+    }
+    temp_.WriteFile(StatePath(), state0_);
+    MXmlItem state;
+    State(state);
+    state.GetExistingSubItem(MString("files"))->SetAttribute(MString("currentpath"), MString("/Sentinel/etc"));
+    Save(state);
+    std::string const statePath = harness_.Host(folder_ + "/setup.state");
+    ASSERT_EQ(lchown(statePath.c_str(), row.stateOwner, row.stateOwner), 0);
+    ASSERT_EQ(chmod(statePath.c_str(), row.stateMode), 0);
+
+    LoopbackServer server(
+        harness_.Listen(80),
+        std::map<std::string, LoopbackServer::Step>{
+            {"/updmac/?op=getindex", Reply(Ok("<i>" + Entry("U1", T1, "fix1.zip") + "</i>"))},
+            {"/updmac/?op=getupdate&updatename=fix1",
+             Reply(Ok(Archive("<files>" + File("passwd", "evil") + "</files>")))}});
+    std::filesystem::remove(temp_.At("transcript"));
+    std::string const process =
+        row.packageMode ? "window updateinstaller | click | Process\n" : "window uninstaller | click | Update\n" +
+                                                                          Listed() + "click | Process\n";
+    temp_.WriteFile("script", e2e::ScriptHead(temp_.At("transcript")) + process +
+                                  "box try again? | answer | No\nbox . | answer | Button0\n");
+    std::string const program = (row.packageMode ? package : folder_ + "/setup.app") + "/Contents/MacOS/setup.bin";
+    e2e::Result const r = harness_.Run(program, {"root"},
+                                       {"PATH=/usr/bin:/bin", "HOME=/var/root", "PKEXEC_UID=0", "SUDO_UID=4321",
+                                        "MSETUP_SCRIPT=" + temp_.At("script")},
+                                       30000);
+    EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+    EXPECT_NE(Transcript().find("window updateinstaller"), std::string::npos) << Transcript();
+    if (row.box.empty())
+      EXPECT_EQ(Transcript().find(Success), std::string::npos) << Transcript();
+    else
+      EXPECT_NE(Transcript().find(row.box), std::string::npos) << Transcript();
+    EXPECT_EQ(temp_.ReadFile("root" + std::string(Passwd)), Original);
+    struct stat st {};
+    ASSERT_EQ(lstat(harness_.Host(Passwd).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+  }
+}
+
 // A journal that an update run with the user's rights left in the user's installation is acted on
 // by root's next run (here an update manager that finds nothing to install: it only takes the
 // lock) with the user's rights: the user's file it lists goes, root's stays. One in a folder
