@@ -1,5 +1,6 @@
 #include "installer/MRecordTrust.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -50,6 +51,20 @@ bool IsLinkedElsewhere(std::string const& folder) {
   std::string const file = folder == "/" ? "/setup.state" : folder + "/setup.state";
   struct stat st;
   return lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsLinkedElsewhere(st.st_nlink);
+}
+
+int HoldRootsOwn(std::string const& resolved, struct stat const& record) {
+  bool trusted = false;
+  MFileSystem::Descriptor folder(MFileSystem::OpenFolder(resolved, trusted));
+  struct stat st;
+  if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0 ||
+      !IsWrittenOnlyBy(st, {}, Kind::Folder, Above::Nothing, Writers()))
+    return -1;
+  MFileSystem::Descriptor file(openat(folder.Get(), "setup.state", O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || st.st_dev != record.st_dev || st.st_ino != record.st_ino ||
+      !IsWrittenOnlyBy(st, {}, Kind::File, Above::Nothing, Writers()))
+    return -1;
+  return folder.Release();
 }
 
 Acting ActingFor(std::string const& folder, long long recordOwner) {
@@ -184,10 +199,17 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& t
   std::string const file = resolved == "/" ? "/setup.state" : resolved + "/setup.state";
   MFileStream stream;
   stream.Open(MFileSystem::FromSystemPath(file.c_str()), MSet<unsigned char>(OpenRead | OpenNoLink));
-  struct stat opened;
+  struct stat opened {};
   Acting const acting =
       ActingFor(resolved, fstat(stream.GetDescriptor(), &opened) == 0 ? static_cast<long long>(opened.st_uid) : -1);
-  switch (JudgeRecord(stream.GetDescriptor(), resolved, acting.writers)) {
+  Word word = JudgeRecord(stream.GetDescriptor(), resolved, acting.writers);
+  if (word != Word::Root) {
+    // Root's own installation below a folder of someone else's is root's word all the same; the
+    // writes walk from the root without following a link planted on the way.
+    MFileSystem::Descriptor held(HoldRootsOwn(resolved, opened));
+    if (held.Get() >= 0) word = Word::Root;
+  }
+  switch (word) {
     case Word::Root: {
       // Root's record for this very folder: one root wrote for another folder is no word here.
       MXmlItem record;

@@ -45,6 +45,12 @@ Acting ActingFor(std::string const& folder, long long recordOwner);
 inline bool IsLinkedElsewhere(unsigned long long links) { return links > 1; }
 bool IsLinkedElsewhere(std::string const& folder);
 
+// Root's own installation in a folder that someone else may change above it: the folder at the
+// resolved path and its record are root's alone, the record has one name and is the one given (its
+// status as it was read). The folder held open (the caller closes it), reached without following a
+// planted link, for *at calls that nothing done in the folders above can redirect; else -1.
+int HoldRootsOwn(std::string const& resolved, struct stat const& record);
+
 // The folder with every link on the way resolved; false when it is not there.
 bool Resolve(MString const& folder, std::string& resolved);
 

@@ -87,6 +87,7 @@ MUninstallWindow::MUninstallWindow(MControl* parent)
     MFileStream file;
     file.Open(MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")),
               MSet<unsigned char>(OpenRead | OpenNoLink));
+    stateRead_ = fstat(file.GetDescriptor(), &stateStatus_) == 0;
     state.Load(file);
   } catch (MException&) {
     MShowError(MContent(MTranslated("Sorry. The software definition file has not been found."), MContent::SingleLine),

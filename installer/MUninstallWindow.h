@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "gui/MControl.h"
 #include "installer/MRecordTrust.h"
 #include "installer/MSetupProcessing.h"
+#include "io/MFileSystem.h"
 #include "io/MXmlItem.h"
 
 class MButton;
@@ -117,6 +120,11 @@ private:
   // next step that works.
   MString RefusalCause() const;
   MString RefusalNextStep() const;
+  // Inside root's own installation in a folder someone else may change above it: the removal of
+  // the normalized path made through the held folder, every step opened without following a link
+  // (the folder itself only while its name still names the held folder). Throws as the removal by
+  // path would.
+  void RemoveHeld(std::string const& path) const;
   // Runs a removal as allowed (below) and notes where it was tried and whether it failed.
   void Remove(MString const& path, std::function<void()> const& remove) const;
   // With the invoking user's rights below their home; elsewhere only inside the trusted folder
@@ -192,6 +200,14 @@ private:
   // Whom the run acts for on the record: the user it is elevated for, or root's own run with the
   // record's writers; not judged, a user's own run.
   MRecordTrust::Acting acting_;
+  // The record as the window read it (device and inode), and the installation's folder held open
+  // where it is root's own below a folder of someone else's (see MRecordTrust::HoldRootsOwn).
+  struct stat stateStatus_ {};
+  bool stateRead_ = false;
+  MFileSystem::Descriptor heldFolder_;
+  // A removal through the held folder takes a folder with everything inside it (the installer
+  // copy); else only an empty one.
+  mutable bool removeTree_ = false;
   // Why there is no trusted folder: the uninstaller runs elsewhere than the record's folder
   // (folder: where it runs), or others than root could have written the record (folder: the
   // record; linked: it has a second name elsewhere).

@@ -199,6 +199,13 @@ MString MUninstallWindow::TrustedFolder() {
   std::string const recordFile = Join(resolved, "setup.state");
   acting_ = MRecordTrust::ActingFor(resolved, lstat(recordFile.c_str(), &record) == 0 ? record.st_uid : -1);
   recordWord_ = MRecordTrust::JudgeRecord(resolved, acting_.writers);
+  heldFolder_.Reset();
+  // Root's own installation below a folder of someone else's: root's word, acted on through the
+  // folder held open.
+  if (recordWord_ != MRecordTrust::Word::Root && acting_.judged && stateRead_ && resolved == installed) {
+    heldFolder_.Reset(MRecordTrust::HoldRootsOwn(resolved, stateStatus_));
+    if (heldFolder_.Get() >= 0) recordWord_ = MRecordTrust::Word::Root;
+  }
   if (recordWord_ != MRecordTrust::Word::Root) {
     refusal_.cause = MRecordTrust::IsLinkedElsewhere(resolved) ? Refusal::RecordLinked : Refusal::RecordOpen;
     refusal_.folder = MPathFormat<0>::AppendPath(mainPath, MString("setup.state"));
@@ -319,9 +326,16 @@ void MUninstallWindow::RemoveAsAllowed(MString const& path, MString const& folde
       remove();
       return;
     }
-    case Verdict::AsItIs:
+    case Verdict::AsItIs: {
+      std::string normalized, trusted;
+      if (heldFolder_.Get() >= 0 && Normalized(path, normalized) && Normalized(trustedFolder_, trusted) &&
+          IsAtOrBelow(normalized, trusted)) {
+        RemoveHeld(normalized);
+        return;
+      }
       remove();
       return;
+    }
     case Verdict::Refused:
       break;
   }
@@ -330,6 +344,74 @@ void MUninstallWindow::RemoveAsAllowed(MString const& path, MString const& folde
   MString text = MStringFormatter(MTranslated("{0} was not removed, as {1}.")).arg(what).arg(RefusalCause());
   text << " " << RefusalNextStep();
   MThrowText(text, 0);
+}
+
+namespace {
+
+// The folder's entries, and then the folder, removed below an open folder without following a
+// link; false at the first that cannot be removed.
+bool RemoveTreeAt(int parent, std::string const& name) {
+  int const fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* listing = fdopendir(fd);
+  if (!listing) {
+    close(fd);
+    return false;
+  }
+  std::vector<FolderEntry> entries;
+  while (dirent const* entry = readdir(listing)) {
+    std::string entryName = entry->d_name;
+    if (entryName == "." || entryName == "..") continue;
+    struct stat s;
+    bool const isFolder = fstatat(dirfd(listing), entry->d_name, &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(s.st_mode);
+    entries.push_back({std::move(entryName), isFolder});
+  }
+  bool removed = true;
+  for (FolderEntry const& entry : entries)
+    removed = removed && (entry.folder ? RemoveTreeAt(dirfd(listing), entry.name)
+                                       : unlinkat(dirfd(listing), entry.name.c_str(), 0) == 0);
+  closedir(listing);
+  return removed && unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+}  // namespace
+
+void MUninstallWindow::RemoveHeld(std::string const& path) const {
+  std::string trusted;
+  Normalized(trustedFolder_, trusted);
+  MString const shown = MFileSystem::FromSystemPath(path.c_str());
+  struct stat there;
+  if (path == trusted) {
+    // The folder itself goes by its name in the folder above, while that name is still the held
+    // folder's; only an empty one goes.
+    std::string name;
+    MFileSystem::Descriptor parent(MFileSystem::OpenParent(path, name));
+    if (parent.Get() < 0 || !MFileSystem::IsStillAt(heldFolder_.Get(), parent.Get(), name.c_str()) ||
+        unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) != 0)
+      MThrow(0, "Could not remove directory \"{0}\".", shown);
+    return;
+  }
+  std::vector<std::string> steps;
+  for (std::size_t at = trusted.size() + (trusted == "/" ? 0 : 1); at <= path.size();) {
+    std::size_t const end = std::min(path.find('/', at), path.size());
+    steps.push_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  MFileSystem::Descriptor step;
+  int folder = heldFolder_.Get();
+  for (std::size_t i = 0; i + 1 < steps.size() && folder >= 0; ++i) {
+    step.Reset(steps[i] == ".." ? -1 : openat(folder, steps[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    folder = step.Get();
+  }
+  std::string const& last = steps.back();
+  bool const isFolder = folder >= 0 && fstatat(folder, last.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(there.st_mode);
+  if (isFolder) {
+    if (!(removeTree_ ? RemoveTreeAt(folder, last) : unlinkat(folder, last.c_str(), AT_REMOVEDIR) == 0))
+      MThrow(0, "Could not remove directory \"{0}\".", shown);
+  } else if (folder < 0 || last.empty() || last == ".." || unlinkat(folder, last.c_str(), 0) != 0) {
+    MThrow(0, "Could not delete file \"{0}\".", shown);
+  }
 }
 
 void MUninstallWindow::PerformUninstallation() {
@@ -407,9 +489,11 @@ bool MUninstallWindow::RemoveWhatIsLeft() {
   copy << MFile::PostfixEXE;
   copy = MPathFormat<0>::AppendPath(mainPath, copy);
   try {
+    removeTree_ = true;
     Remove(copy, [&] { MFile::Delete(copy); });
   } catch (MException&) {
   }
+  removeTree_ = false;
   // The lock file goes while the lock stays held: the state is gone, so a later start finds
   // nothing to uninstall, and the folder can go.
   if (runLock_) runLock_->RemoveFile();
@@ -444,7 +528,8 @@ void MUninstallWindow::RemoveRegistryEntry() {
 void MUninstallWindow::FindKeptFolders() {
   keptFolders_.clear();
   madeFolders_.clear();
-  rootsRecord_ = !trustedFolder_.IsEmpty() && recordWord_ == MRecordTrust::Word::Root;
+  // Folders made above a held folder lie in someone else's: not root's to remove.
+  rootsRecord_ = !trustedFolder_.IsEmpty() && recordWord_ == MRecordTrust::Word::Root && heldFolder_.Get() < 0;
   // A record that does not list the folders its installation made says nothing of them.
   if (!MMadeFolders::IsListed(state)) return;
   for (std::string const& folder : MMadeFolders::Get(state)) madeFolders_.insert(folder);

@@ -461,6 +461,66 @@ TEST_F(E2EUpdateInstallTest, AfterAnUpdateTheUninstallerRemovesWhatBothPutThere)
   }
 }
 
+// Root installed the product into a folder of its own inside a folder of the user's, outside the
+// home: the folder, its files and its record are root's alone. Root updates it and removes it,
+// elevated for the user or as root's own run, acting through the installation's folder held open;
+// the user's folder above stays with what the user keeps there.
+TEST_F(E2EUpdateInstallTest, RootsInstallationBelowAUsersFolderIsUpdatedThenRemovedByRoot) {
+  struct Row {
+    std::string users;  // the user's folder
+    bool rootItself;
+  } const rows[] = {
+      {"/Applications/MyTools", false},
+      {"/Users/Shared/tdemo", true},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.users);
+    std::filesystem::remove_all(harness_.Host(folder_));
+    std::filesystem::remove(harness_.Host("/Library/Application Support/Quorvant/MInstallations.dat"));
+    std::filesystem::create_directories(harness_.Host(row.users));
+    ASSERT_EQ(chmod(harness_.Host("/Users/Shared").c_str(), 01777), 0);
+    ASSERT_EQ(lchown(harness_.Host(row.users).c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+    temp_.WriteFile("root" + row.users + "/keep.txt", "the user's");
+    InstallD1(row.users + "/Demo");
+    struct stat st {};
+    ASSERT_EQ(lstat(harness_.Host(folder_ + "/setup.state").c_str(), &st), 0);
+    ASSERT_EQ(st.st_uid, 0u);
+
+    auto run = [&](std::string const& rules) {
+      std::filesystem::remove(temp_.At("transcript"));
+      temp_.WriteFile("script", e2e::ScriptHead(temp_.At("transcript")) + rules);
+      std::vector<std::string> environment{"PATH=/usr/bin:/bin", "MSETUP_SCRIPT=" + temp_.At("script")};
+      if (row.rootItself) {
+        environment.insert(environment.end(), {"HOME=/var/root", "PKEXEC_UID=0"});
+      } else {
+        environment.insert(environment.end(), {"HOME=/Users/tester", "PKEXEC_UID=4321"});
+      }
+      return harness_.Run(folder_ + "/setup.app/Contents/MacOS/setup.bin", {"root"}, environment, 30000);
+    };
+    LoopbackServer server(harness_.Listen(80),
+                          std::map<std::string, LoopbackServer::Step>{
+                              {"/updmac/?op=getindex", Reply(Ok("<i>" + Entry("U1", T1, "fix1.zip") + "</i>"))},
+                              {"/updmac/?op=getupdate&updatename=fix1",
+                               Reply(Ok(Archive("<files>" + File("u1.txt", "one") + "</files>")))}});
+    e2e::Result r = run("window uninstaller | click | Update\n" + Listed() +
+                        "click | Process\nbox successfully installed | answer | Button0\n");
+    EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+    EXPECT_EQ(Count(Success), 1) << Transcript();
+    EXPECT_EQ(temp_.Present("root" + folder_ + "/u1.txt") ? temp_.ReadFile("root" + folder_ + "/u1.txt") : "", "one");
+    ASSERT_EQ(lstat(harness_.Host(folder_ + "/u1.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+
+    r = run("window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(Count("\"Uninstallation has been completed.\" buttons"), 1) << Transcript();
+    EXPECT_FALSE(Present(folder_)) << Transcript();
+    EXPECT_EQ(temp_.ReadFile("root" + row.users + "/keep.txt"), "the user's");
+    EXPECT_FALSE(Present("/Library/Application Support/Quorvant/MInstallations.dat") &&
+                 temp_.ReadFile("root/Library/Application Support/Quorvant/MInstallations.dat").find("DemoProduct") !=
+                     std::string::npos);
+  }
+}
+
 // Root installed the product; a user without administrator rights (pkexec refused) runs an update
 // package on it, or the installed copy's update manager. Process says that administrator rights
 // are needed to change root's folder and how to get them, before anything is asked, downloaded or
