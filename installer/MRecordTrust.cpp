@@ -82,7 +82,7 @@ Acting ActingFor(std::string const& folder, long long recordOwner) {
   acting.judged = true;
   // The first user besides root found: any other one fails the judgement on their object.
   uid_t user = recordOwner > 0 ? static_cast<uid_t>(recordOwner) : 0;
-  for (std::string at = folder; user == 0 && !at.empty();) {
+  for (std::string at = folder; user == 0 && !at.empty() && at[0] == '/';) {
     struct stat st;
     if (lstat(at.c_str(), &st) == 0 && st.st_uid != 0) user = st.st_uid;
     if (at == "/") break;

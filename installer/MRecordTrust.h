@@ -14,7 +14,8 @@ class MXmlItem;
 // decides what a process does with their rights:
 // - root's word: the record (one link) and its folder are root's alone, in folders root alone
 //   writes (or sticky ones of root's); root may act on it within the folders it names;
-// - the user's word (elevated for a user): root and that user alone could have written them; root
+// - the user's word (elevated for a user, or in root's own run the one user besides root who owns
+//   the record or a folder of its path): root and that user alone could have written them; root
 //   acts on it with that user's rights only;
 // - anyone else's: nothing is done on it with root's rights.
 // The registry of installations counts the same way: it is trusted only where its writers are.

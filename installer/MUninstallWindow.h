@@ -33,7 +33,8 @@ struct MOnClickParams;
 // note goes on a thread of its own while the removal runs, so that a note server that does not
 // answer holds neither the window nor the removal; once the result is told, a note still under
 // way gets what is left of NoteWaitMs from its start and is then cancelled. Its
-// engine replaces the installer log when the window is built. Elevated for a user, what the state
+// engine replaces the installer log when the window is built. Run by root (elevated for a user, or
+// on its own for the one user besides root who could have written the state), what the state
 // names is removed with that user's rights below their home and wherever the state is the user's
 // word, and elsewhere only inside the product's folder when the state there is root's alone. The children belong to the control
 // tree. GUI thread only.
@@ -113,8 +114,9 @@ private:
   void RemoveShortcuts();
   bool RemoveWhatIsLeft();
   void RemoveRegistryEntry();
-  // Elevated for a user: the product's folder when its record there is root's alone (see
-  // MRecordTrust) and it is the folder the uninstaller runs in; else empty, and refusal_ says why.
+  // Run by root: the product's folder when its record there is root's alone (see MRecordTrust;
+  // held open when a folder of someone else's lies above it) and it is the folder the uninstaller
+  // runs in; else empty, and refusal_ says why.
   MString TrustedFolder();
   // Why removals outside the trusted folder are refused, in the user's terms (a clause), and the
   // next step that works.

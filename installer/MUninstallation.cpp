@@ -4,11 +4,12 @@
 // can still be uninstalled; the user's items keep the folder that holds them, and the removal
 // completes.
 //
-// Run elevated for a user, it never lets "setup.state" (a file that user may have changed) decide
-// what root removes: below the user's home, and wherever the state is the user's word, every
-// removal is done with the user's rights; elsewhere only what lies in the product's folder, and
-// only when the state there is root's alone. The registry entry goes only where it names this
-// installation's folder.
+// Run by root, elevated for a user or on its own, it never lets "setup.state" (a file a user may
+// have changed) decide what root removes: below the user's home, and wherever the state is the
+// word of root and one user, every removal is done with that user's rights; elsewhere only what
+// lies in the product's folder, and only when the state there is root's alone (removed through
+// the folder held open where a folder of someone else's lies above it). The registry entry goes
+// only where it names this installation's folder.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -267,6 +268,10 @@ MUninstallWindow::Verdict MUninstallWindow::VerdictOn(MString const& path) const
   std::string home, normalized, trusted;
   if (!acting_.judged) return Verdict::AsItIs;
   if (!Normalized(path, normalized)) return Verdict::Refused;
+  // Root's own installation held open: inside it root acts through the folder, below a home too.
+  if (heldFolder_.Get() >= 0 && !trustedFolder_.IsEmpty() && Normalized(trustedFolder_, trusted) &&
+      IsAtOrBelow(normalized, trusted))
+    return Verdict::AsItIs;
   if (acting_.elevated && MFileSystem::GetInvokingUser(uid, gid, home) && IsAtOrBelow(normalized, home))
     return Verdict::AsUser;
   // The user's word: what the user could remove, and nothing more.

@@ -229,12 +229,12 @@ std::string Kept(std::string const& folder, std::vector<std::string> const& name
   return text;
 }
 
-// D1 in a folder of the user's home that only root may change (as an older installation left
-// it): elevated for the user, the uninstaller removes with the user's rights and deletes nothing.
-// The product stays registered with its state file and its installer copy, and the box says so,
-// naming the installed file the user's rights could not remove and how to run it again, never
-// that the uninstallation completed; once the folder is the user's a second run removes
-// everything.
+// D1 in a folder of the user's home that only root may change, its record the user's: elevated
+// for the user, the uninstaller removes with the user's rights and deletes nothing. The product
+// stays registered with its state file and its installer copy, and the box says so, naming the
+// file the user's rights could not remove and whose word the record is, never that the
+// uninstallation completed; once the folder is the user's a second run removes everything. With
+// the record root's as well, the installation is root's own and root removes it.
 TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
   Install("{destination}", "/Users/tester/Demo");
   std::string const copy = "/Users/tester/Demo/setup.app";
@@ -245,7 +245,9 @@ TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
       ASSERT_EQ(lchown(entry.path().c_str(), owner, owner), 0) << entry.path();
   };
   std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
+  // Root's files under a record of the user's.
   ownAll(0);
+  ASSERT_EQ(lchown((folder + "/setup.state").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
   e2e::Result r = RunElevated(copy, rules);
   EXPECT_EQ(r.status, 0) << r.errors;
   std::string transcript = Transcript();
@@ -263,6 +265,15 @@ TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
   EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"DemoProduct", "Other"}));
 
   ownAll(e2e::TesterUid);
+  r = RunElevated(copy, rules);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << Transcript();
+  EXPECT_TRUE(Gone("/Users/tester/Demo"));
+  EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
+
+  // Root's own installation, its folder and record root's alone: root removes it, in the home too.
+  Install("{destination}", "/Users/tester/Demo");
+  ownAll(0);
   r = RunElevated(copy, rules);
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << Transcript();
