@@ -239,8 +239,8 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& t
   MString const record = MFileSystem::FromSystemPath(file.c_str());
   struct stat st;
   if (IsLinkedElsewhere(fstat(stream.GetDescriptor(), &st) == 0 ? st.st_nlink : 1))
-    MThrowText(MStringFormatter(MTranslated("Nothing was changed, as the record of the installation, {0}, is also a file "
-                                            "elsewhere: it may be another installation's record."))
+    MThrowText(MStringFormatter(MTranslated("Nothing was changed, as the record of the installation, {0}, is also a "
+                                            "file elsewhere: it may be another installation's record."))
                    .arg(record)
                    .GetString(),
                0);

@@ -231,7 +231,8 @@ MString MUninstallWindow::RefusalCause() const {
           .arg(ShownName(refusal_.folder))
           .GetString();
     case Refusal::RecordLinked:
-      return MStringFormatter(MTranslated("its record, {0}, is also a file elsewhere and may be another installation's"))
+      return MStringFormatter(
+                 MTranslated("its record, {0}, is also a file elsewhere and may be another installation's"))
           .arg(ShownName(refusal_.folder))
           .GetString();
     case Refusal::Unknown:
@@ -405,7 +406,8 @@ void MUninstallWindow::RemoveHeld(std::string const& path) const {
   MFileSystem::Descriptor step;
   int folder = heldFolder_.Get();
   for (std::size_t i = 0; i + 1 < steps.size() && folder >= 0; ++i) {
-    step.Reset(steps[i] == ".." ? -1 : openat(folder, steps[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    int const flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    step.Reset(steps[i] == ".." ? -1 : openat(folder, steps[i].c_str(), flags));
     folder = step.Get();
   }
   std::string const& last = steps.back();
