@@ -189,6 +189,52 @@ RegistryAnswer AskRegistry(MString const& key, std::string const& folder, Writer
   }
 }
 
+namespace {
+
+// Root's record for this very folder: one root wrote for another folder is no word here.
+void CheckWrittenFor(MFileStream& stream, MString const& folder, std::string const& resolved) {
+  MXmlItem record;
+  MXmlItem::LoadBound bound;
+  bound.text = MEarlierInstallation::MaxRecordSize;
+  bound.memory = MEarlierInstallation::MaxRecordSize * 16;
+  record.LoadCompressed(stream, bound);
+  MString const mainPath = record.GetAttribute(MString("mainpath"), MString());
+  std::string recorded;
+  if (!Resolve(mainPath, recorded) || recorded != resolved)
+    MThrowText(MStringFormatter(MTranslated("Nothing was changed, as the record of the installation in {0} was "
+                                            "written for {1}."))
+                   .arg(folder)
+                   .arg(mainPath)
+                   .GetString(),
+               0);
+}
+
+// Why a record that is neither root's word nor the user's is not acted on.
+[[noreturn]] void RefuseRecord(int fd, MString const& record, Acting const& acting) {
+  struct stat st;
+  if (IsLinkedElsewhere(fstat(fd, &st) == 0 ? st.st_nlink : 1))
+    MThrowText(MStringFormatter(MTranslated("Nothing was changed, as the record of the installation, {0}, is also a "
+                                            "file elsewhere: it may be another installation's record."))
+                   .arg(record)
+                   .GetString(),
+               0);
+  if (!acting.elevated)
+    MThrowText(MStringFormatter(MTranslated("Nothing was changed, as more than one user besides root could have "
+                                            "changed the record of the installation, {0}. Let only root, or root and "
+                                            "one user, write it and its folders, then try again."))
+                   .arg(record)
+                   .GetString(),
+               0);
+  MThrowText(MStringFormatter(MTranslated("Nothing was changed, as users other than root and you could have changed "
+                                          "the record of the installation, {0}. Let only root and you write it and "
+                                          "its folders, then try again."))
+                 .arg(record)
+                 .GetString(),
+             0);
+}
+
+}  // namespace
+
 std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted) {
   trusted.clear();
   if (!ActingFor(std::string(), -1).judged) return nullptr;
@@ -210,53 +256,18 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& t
     if (held.Get() >= 0) word = Word::Root;
   }
   switch (word) {
-    case Word::Root: {
-      // Root's record for this very folder: one root wrote for another folder is no word here.
-      MXmlItem record;
-      MXmlItem::LoadBound bound;
-      bound.text = MEarlierInstallation::MaxRecordSize;
-      bound.memory = MEarlierInstallation::MaxRecordSize * 16;
-      record.LoadCompressed(stream, bound);
-      MString const mainPath = record.GetAttribute(MString("mainpath"), MString());
-      std::string recorded;
-      if (!Resolve(mainPath, recorded) || recorded != resolved)
-        MThrowText(MStringFormatter(MTranslated("Nothing was changed, as the record of the installation in {0} was "
-                                                "written for {1}."))
-                       .arg(folder)
-                       .arg(mainPath)
-                       .GetString(),
-                   0);
+    case Word::Root:
+      CheckWrittenFor(stream, folder, resolved);
       // Compared as the record's paths are written; the check above went through every link.
       if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(folder), trusted)) trusted = resolved;
       return nullptr;
-    }
     case Word::User:
       return std::make_unique<MUserRights>(acting.writers.user, acting.group);
     case Word::Others:
     case Word::Missing:
       break;
   }
-  MString const record = MFileSystem::FromSystemPath(file.c_str());
-  struct stat st;
-  if (IsLinkedElsewhere(fstat(stream.GetDescriptor(), &st) == 0 ? st.st_nlink : 1))
-    MThrowText(MStringFormatter(MTranslated("Nothing was changed, as the record of the installation, {0}, is also a "
-                                            "file elsewhere: it may be another installation's record."))
-                   .arg(record)
-                   .GetString(),
-               0);
-  if (!acting.elevated)
-    MThrowText(MStringFormatter(MTranslated("Nothing was changed, as more than one user besides root could have "
-                                            "changed the record of the installation, {0}. Let only root, or root and "
-                                            "one user, write it and its folders, then try again."))
-                   .arg(record)
-                   .GetString(),
-               0);
-  MThrowText(MStringFormatter(MTranslated("Nothing was changed, as users other than root and you could have changed "
-                                          "the record of the installation, {0}. Let only root and you write it and "
-                                          "its folders, then try again."))
-                 .arg(record)
-                 .GetString(),
-             0);
+  RefuseRecord(stream.GetDescriptor(), MFileSystem::FromSystemPath(file.c_str()), acting);
 }
 
 void CheckPlacedInside(MXmlItem const& record, std::string const& trusted) {

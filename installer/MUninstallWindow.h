@@ -143,6 +143,8 @@ private:
     MStringList first;
     long long count = 0;
     void Add(MString const& name);
+    // The names as the box lists them, and how many more there are.
+    void AppendTo(MString& text) const;
   };
   // What keeps the product's folder after a removal, named relative to it: the items the
   // uninstallation does not remove (the user's own, an empty folder of the user's too) and, by
@@ -166,8 +168,10 @@ private:
   // folder is empty or cannot be read.
   bool FindLeftoversIn(std::string const& folder, MString const& relative, bool top, Leftovers& found) const;
   void AddNotRemoved(MString const& path, MString const& name, Leftovers& found) const;
-  // The closing box of a removal after which the product's folder still stands.
+  // The closing box of a removal after which the product's folder still stands, and its part on
+  // the installed items not removed with one user's rights or refused.
   MString NotRemovedText() const;
+  void AppendNotRemoved(Leftovers::NotRemoved const& by, MString& text) const;
   // Removes the folders inside the product's folder that lead to what was removed, once empty:
   // the installation made them on the way to its own folders.
   void RemoveEmptiedFolders();
