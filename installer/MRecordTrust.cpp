@@ -1,8 +1,13 @@
 #include "installer/MRecordTrust.h"
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "core/MError.h"
 #include "core/MException.h"
@@ -24,6 +29,58 @@ namespace MRecordTrust {
 using MRootOwnership::Above;
 using MRootOwnership::IsWrittenOnlyBy;
 using MRootOwnership::Kind;
+
+bool IsLinkedElsewhere(std::string const& folder) {
+  std::string const file = MInstallationRecord::PathIn(folder);
+  struct stat st;
+  return lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsLinkedElsewhere(st.st_nlink);
+}
+
+int HoldRootsOwn(std::string const& resolved, struct stat const& record) {
+  bool trusted = false;
+  MFileSystem::Descriptor folder(MFileSystem::OpenFolder(resolved, trusted));
+  struct stat st;
+  if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0 ||
+      !IsWrittenOnlyBy(st, {}, Kind::Folder, Above::Nothing, Writers()))
+    return -1;
+  MFileSystem::Descriptor file(openat(folder.Get(), "setup.state", O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || st.st_dev != record.st_dev || st.st_ino != record.st_ino ||
+      !IsWrittenOnlyBy(st, {}, Kind::File, Above::Nothing, Writers()))
+    return -1;
+  return folder.Release();
+}
+
+Acting ActingFor(std::string const& folder, long long recordOwner) {
+  Acting acting;
+  uid_t uid;
+  gid_t gid;
+  std::string home;
+  if (MFileSystem::GetInvokingUser(uid, gid, home)) {
+    acting.judged = acting.elevated = true;
+    acting.writers.user = uid;
+    acting.group = gid;
+    return acting;
+  }
+  if (geteuid() != 0) return acting;
+  acting.judged = true;
+  // The first user besides root found: any other one fails the judgement on their object.
+  uid_t user = recordOwner > 0 ? static_cast<uid_t>(recordOwner) : 0;
+  for (std::string at = folder; user == 0 && !at.empty() && at[0] == '/';) {
+    struct stat st;
+    if (lstat(at.c_str(), &st) == 0 && st.st_uid != 0) user = st.st_uid;
+    if (at == "/") break;
+    at.erase(std::max<std::size_t>(at.find_last_of('/'), 1));
+  }
+  acting.writers.user = user;
+  acting.group = user;
+  if (user != 0) {
+    passwd entry;
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found) acting.group = found->pw_gid;
+  }
+  return acting;
+}
 
 bool Resolve(MString const& folder, std::string& resolved) {
   std::string normalized;
@@ -112,12 +169,52 @@ RegistryAnswer AskRegistry(MString const& key, std::string const& folder, Writer
   }
 }
 
+namespace {
+
+// Root's record for this very folder: one root wrote for another folder is no word here.
+void CheckWrittenFor(MFileStream& stream, MString const& folder, std::string const& resolved) {
+  MXmlItem record;
+  MInstallationRecord::Load(record, stream);
+  MString const mainPath = record.GetAttribute(MString("mainpath"), MString());
+  std::string recorded;
+  if (!Resolve(mainPath, recorded) || recorded != resolved)
+    MThrowText(MStringFormatter(MTranslated("Nothing was changed, as the record of the installation in {0} was "
+                                            "written for {1}."))
+                   .arg(folder)
+                   .arg(mainPath)
+                   .GetString(),
+               0);
+}
+
+// Why a record that is neither root's word nor the user's is not acted on.
+[[noreturn]] void RefuseRecord(int fd, MString const& record, Acting const& acting) {
+  struct stat st;
+  if (IsLinkedElsewhere(fstat(fd, &st) == 0 ? st.st_nlink : 1))
+    MThrowText(MStringFormatter(MTranslated("Nothing was changed, as the record of the installation, {0}, is also a "
+                                            "file elsewhere: it may be another installation's record."))
+                   .arg(record)
+                   .GetString(),
+               0);
+  if (!acting.elevated)
+    MThrowText(MStringFormatter(MTranslated("Nothing was changed, as more than one user besides root could have "
+                                            "changed the record of the installation, {0}. Let only root, or root and "
+                                            "one user, write it and its folders, then try again."))
+                   .arg(record)
+                   .GetString(),
+               0);
+  MThrowText(MStringFormatter(MTranslated("Nothing was changed, as users other than root and you could have changed "
+                                          "the record of the installation, {0}. Let only root and you write it and "
+                                          "its folders, then try again."))
+                 .arg(record)
+                 .GetString(),
+             0);
+}
+
+}  // namespace
+
 std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted) {
   trusted.clear();
-  uid_t uid;
-  gid_t gid;
-  std::string home;
-  if (!MFileSystem::GetInvokingUser(uid, gid, home)) return nullptr;
+  if (!ActingFor(std::string(), -1).judged) return nullptr;
   std::string resolved;
   if (!Resolve(folder, resolved))
     MThrowText(MStringFormatter(MTranslated("The folder of the installation, {0}, cannot be found.")).arg(folder).GetString(),
@@ -125,38 +222,29 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& t
   std::string const file = MInstallationRecord::PathIn(resolved);
   MFileStream stream;
   stream.Open(MFileSystem::FromSystemPath(file.c_str()), MSet<unsigned char>(OpenRead | OpenNoLink));
-  Writers writers;
-  writers.user = uid;
-  switch (JudgeRecord(stream.GetDescriptor(), resolved, writers)) {
-    case Word::Root: {
-      // Root's record for this very folder: one root wrote for another folder is no word here.
-      MXmlItem record;
-      MInstallationRecord::Load(record, stream);
-      MString const mainPath = record.GetAttribute(MString("mainpath"), MString());
-      std::string recorded;
-      if (!Resolve(mainPath, recorded) || recorded != resolved)
-        MThrowText(MStringFormatter(MTranslated("Nothing was changed, as the record of the installation in {0} was "
-                                                "written for {1}."))
-                       .arg(folder)
-                       .arg(mainPath)
-                       .GetString(),
-                   0);
+  struct stat opened {};
+  Acting const acting =
+      ActingFor(resolved, fstat(stream.GetDescriptor(), &opened) == 0 ? static_cast<long long>(opened.st_uid) : -1);
+  Word word = JudgeRecord(stream.GetDescriptor(), resolved, acting.writers);
+  if (word != Word::Root) {
+    // Root's own installation below a folder of someone else's is root's word all the same; the
+    // writes walk from the root without following a link planted on the way.
+    MFileSystem::Descriptor held(HoldRootsOwn(resolved, opened));
+    if (held.Get() >= 0) word = Word::Root;
+  }
+  switch (word) {
+    case Word::Root:
+      CheckWrittenFor(stream, folder, resolved);
       // Compared as the record's paths are written; the check above went through every link.
       if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(folder), trusted)) trusted = resolved;
       return nullptr;
-    }
     case Word::User:
-      return std::make_unique<MUserRights>(uid, gid);
+      return std::make_unique<MUserRights>(acting.writers.user, acting.group);
     case Word::Others:
     case Word::Missing:
       break;
   }
-  MThrowText(MStringFormatter(MTranslated("Nothing was changed, as users other than root and you could have changed "
-                                          "the record of the installation, {0}. Let only root and you write it and "
-                                          "its folders, then try again."))
-                 .arg(MFileSystem::FromSystemPath(file.c_str()))
-                 .GetString(),
-             0);
+  RefuseRecord(stream.GetDescriptor(), MFileSystem::FromSystemPath(file.c_str()), acting);
 }
 
 void CheckPlacedInside(MXmlItem const& record, std::string const& trusted) {

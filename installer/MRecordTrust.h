@@ -14,13 +14,37 @@ class MXmlItem;
 // decides what a process does with their rights:
 // - root's word: the record (one link) and its folder are root's alone, in folders root alone
 //   writes (or sticky ones of root's); root may act on it within the folders it names;
-// - the user's word (elevated for a user): root and that user alone could have written them; root
+// - the user's word (elevated for a user, or in root's own run the one user besides root who owns
+//   the record or a folder of its path): root and that user alone could have written them; root
 //   acts on it with that user's rights only;
 // - anyone else's: nothing is done on it with root's rights.
 // The registry of installations counts the same way: it is trusted only where its writers are.
 namespace MRecordTrust {
 
 using MRootOwnership::Writers;
+
+// Whom a run acts for on the record in a folder. Elevated, the user it is elevated for. Root's own
+// run (a root shell, sudo) has no user to act for: the record's writers are as they are, root and
+// the one user who owns the record or a folder of its path (root alone where none does); a second
+// such user makes the record nobody's word. A user's own run is not judged: it has its rights.
+struct Acting {
+  bool judged = false;
+  bool elevated = false;
+  Writers writers;
+  gid_t group = 0;  // the group of writers.user
+};
+// record: the record's owner as it was opened or looked at, or -1 when there is none.
+Acting ActingFor(std::string const& folder, long long recordOwner);
+
+// A record with a second name (a hard link) may be another installation's, whoever could write it.
+inline bool IsLinkedElsewhere(unsigned long long links) { return links > 1; }
+bool IsLinkedElsewhere(std::string const& folder);
+
+// Root's own installation in a folder that someone else may change above it: the folder at the
+// resolved path and its record are root's alone, the record has one name and is the one given (its
+// status as it was read). The folder held open (the caller closes it), reached without following a
+// planted link, for *at calls that nothing done in the folders above can redirect; else -1.
+int HoldRootsOwn(std::string const& resolved, struct stat const& record);
 
 // The folder with every link on the way resolved; false when it is not there.
 bool Resolve(MString const& folder, std::string& resolved);
@@ -49,11 +73,12 @@ struct RegistryAnswer {
 };
 RegistryAnswer AskRegistry(MString const& key, std::string const& folder, Writers writers);
 
-// The rights with which a run elevated for a user changes the installation whose record is
-// "setup.state" in the folder: root's own (null) only when the record is root's word and was
-// written for that folder (its "mainpath"), and then trusted is the folder (normalized); the
-// user's (taken for this thread until the result goes) when the record is the user's word. Else
-// an MException saying why nothing is done. Not elevated: null, as the process is, trusted empty.
+// The rights with which a run of root's (elevated for a user, or its own) changes the installation
+// whose record is "setup.state" in the folder: root's own (null) only when the record is root's
+// word and was written for that folder (its "mainpath"), and then trusted is the folder
+// (normalized); the user's (taken for this thread until the result goes) when the record is the
+// word of root and that user (see ActingFor). Else an MException saying why nothing is done. A
+// user's own run: null, as the process is, trusted empty.
 std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted);
 
 // Every tree the record's "files" elements (and their copies) place lies in the trusted folder;

@@ -87,6 +87,7 @@ MUninstallWindow::MUninstallWindow(MControl* parent)
     // must not read what another file names.
     MFileStream file;
     file.Open(MInstallationRecord::PathIn(MFile::GetCurrentPath()), MSet<unsigned char>(OpenRead | OpenNoLink));
+    stateRead_ = fstat(file.GetDescriptor(), &stateStatus_) == 0;
     state.Load(file);
   } catch (MException&) {
     MShowError(MContent(MTranslated("Sorry. The software definition file has not been found."), MContent::SingleLine),
@@ -362,51 +363,73 @@ void MUninstallWindow::OnUninstall(MOnClickParams&) {
   cancelButton->SetEnabled(1);
 }
 
+void MUninstallWindow::LeftoverNames::AppendTo(MString& text) const {
+  for (int i = 0; i < first.GetCount(); ++i) text << "<li>" << MMarkup::EscapeText(first[i]) << "</li>";
+  if (count > first.GetCount())
+    text << MStringFormatter(MTranslated("<p>and {0} more")).arg(count - first.GetCount()).GetString();
+}
+
 MString MUninstallWindow::NotRemovedText() const {
   Leftovers const found = FindLeftovers();
   MString text = MStringFormatter(MTranslated("<b>Uninstallation could not remove {0}.</b>"))
                      .arg(MMarkup::EscapeText(softwareName))
                      .GetString();
-  auto list = [&text](LeftoverNames const& names) {
-    for (int i = 0; i < names.first.GetCount(); ++i) text << "<li>" << MMarkup::EscapeText(names.first[i]) << "</li>";
-    if (names.count > names.first.GetCount())
-      text << MStringFormatter(MTranslated("<p>and {0} more")).arg(names.count - names.first.GetCount()).GetString();
-  };
   if (found.foreign.count > 0) {
     text << MStringFormatter(MTranslated(
                 "<p><p>{0} holds these items, which the installation did not put there; they stay there:"))
                 .arg(MMarkup::EscapeText(ShownName(mainPath)))
                 .GetString();
-    list(found.foreign);
+    found.foreign.AppendTo(text);
   }
   if (found.readOnly.count > 0) {
     text << MTranslated(
         "<p><p>These installed items could not be removed, as the folder that holds them is read-only:");
-    list(found.readOnly);
+    found.readOnly.AppendTo(text);
     text << MTranslated("<p><p>Allow writing to that folder, then run the uninstaller again.");
   }
-  for (auto const& by : found.notRemoved) {
-    if (by.user.IsEmpty()) {
-      text << MStringFormatter(MTranslated("<p><p>These installed items were not removed, as {0}:"))
-                  .arg(MMarkup::EscapeText(RefusalCause()))
-                  .GetString();
-      list(by.names);
-      text << "<p><p>" << MMarkup::EscapeText(RefusalNextStep());
-      continue;
-    }
-    text << MStringFormatter(MTranslated("<p><p>These installed items could not be removed with the rights of {0}:"))
+  for (auto const& by : found.notRemoved) AppendNotRemoved(by, text);
+  return text;
+}
+
+void MUninstallWindow::AppendNotRemoved(Leftovers::NotRemoved const& by, MString& text) const {
+  if (by.user.IsEmpty()) {
+    bool const notItsOwn = refusal_.cause == Refusal::RecordOpen || refusal_.cause == Refusal::RecordLinked;
+    text << MStringFormatter(notItsOwn ? MTranslated("<p><p>These items that the record names were left as they "
+                                                     "are, as {0}:")
+                                       : MTranslated("<p><p>These installed items were not removed, as {0}:"))
+                .arg(MMarkup::EscapeText(RefusalCause()))
+                .GetString();
+    by.names.AppendTo(text);
+    text << "<p><p>" << MMarkup::EscapeText(RefusalNextStep());
+    return;
+  }
+  // A record the user could have changed names what it likes: it is no list of installed items,
+  // and no other rights remove more of what it names.
+  if (recordWord_ == MRecordTrust::Word::User && !by.root) {
+    text << MStringFormatter(MTranslated("<p><p>These items that the record names could not be removed with the "
+                                         "rights of {0}:"))
                 .arg(MMarkup::EscapeText(by.user))
                 .GetString();
-    list(by.names);
-    // What a user's rights could not remove, the installing user's or root's can; root has no
-    // further step to take.
-    if (!by.user.IsEmpty() && !by.root)
-      text << MStringFormatter(
-                  MTranslated("<p><p>Run the uninstaller again as the user who installed {0}, or as root."))
-                  .arg(MMarkup::EscapeText(softwareName))
-                  .GetString();
+    by.names.AppendTo(text);
+    text << MStringFormatter(MTranslated("<p><p>The record, {0}, is not this installation's own alone: {1} could "
+                                         "have changed it. What it names was removed with the rights of {2} only; "
+                                         "nothing else was touched."))
+                .arg(MMarkup::EscapeText(ShownName(MPathFormat<0>::AppendPath(mainPath, MString("setup.state")))))
+                .arg(MMarkup::EscapeText(by.user))
+                .arg(MMarkup::EscapeText(by.user))
+                .GetString();
+    return;
   }
-  return text;
+  text << MStringFormatter(MTranslated("<p><p>These installed items could not be removed with the rights of {0}:"))
+              .arg(MMarkup::EscapeText(by.user))
+              .GetString();
+  by.names.AppendTo(text);
+  // What a user's rights could not remove, the installing user's or root's can; root has no
+  // further step to take.
+  if (!by.root)
+    text << MStringFormatter(MTranslated("<p><p>Run the uninstaller again as the user who installed {0}, or as root."))
+                .arg(MMarkup::EscapeText(softwareName))
+                .GetString();
 }
 
 MString MUninstallWindow::KeptText() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "gui/MControl.h"
 #include "installer/MRecordTrust.h"
 #include "installer/MSetupProcessing.h"
+#include "io/MFileSystem.h"
 #include "io/MXmlItem.h"
 
 class MButton;
@@ -30,7 +33,8 @@ struct MOnClickParams;
 // note goes on a thread of its own while the removal runs, so that a note server that does not
 // answer holds neither the window nor the removal; once the result is told, a note still under
 // way gets what is left of NoteWaitMs from its start and is then cancelled. Its
-// engine replaces the installer log when the window is built. Elevated for a user, what the state
+// engine replaces the installer log when the window is built. Run by root (elevated for a user, or
+// on its own for the one user besides root who could have written the state), what the state
 // names is removed with that user's rights below their home and wherever the state is the user's
 // word, and elsewhere only inside the product's folder when the state there is root's alone. The children belong to the control
 // tree. GUI thread only.
@@ -103,13 +107,26 @@ private:
   void SetStatus(char const* text);
   // Shows the status line and the bar, which wait hidden until removal starts.
   void ShowProgressRows();
-  // Elevated for a user: the product's folder when its record there is root's alone (see
-  // MRecordTrust) and it is the folder the uninstaller runs in; else empty, and refusal_ says why.
+  // The stages of PerformUninstallation: the record's files through the engine; the shortcuts;
+  // the record, the installer copy and the folders once nothing the installation put there is
+  // left (false, completed_ false, while something is); the registry entry.
+  void RemoveInstalledFiles();
+  void RemoveShortcuts();
+  bool RemoveWhatIsLeft();
+  void RemoveRegistryEntry();
+  // Run by root: the product's folder when its record there is root's alone (see MRecordTrust;
+  // held open when a folder of someone else's lies above it) and it is the folder the uninstaller
+  // runs in; else empty, and refusal_ says why.
   MString TrustedFolder();
   // Why removals outside the trusted folder are refused, in the user's terms (a clause), and the
   // next step that works.
   MString RefusalCause() const;
   MString RefusalNextStep() const;
+  // Inside root's own installation in a folder someone else may change above it: the removal of
+  // the normalized path made through the held folder, every step opened without following a link
+  // (the folder itself only while its name still names the held folder). Throws as the removal by
+  // path would.
+  void RemoveHeld(std::string const& path) const;
   // Runs a removal as allowed (below) and notes where it was tried and whether it failed.
   void Remove(MString const& path, std::function<void()> const& remove) const;
   // With the invoking user's rights below their home; elsewhere only inside the trusted folder
@@ -126,6 +143,8 @@ private:
     MStringList first;
     long long count = 0;
     void Add(MString const& name);
+    // The names as the box lists them, and how many more there are.
+    void AppendTo(MString& text) const;
   };
   // What keeps the product's folder after a removal, named relative to it: the items the
   // uninstallation does not remove (the user's own, an empty folder of the user's too) and, by
@@ -149,8 +168,10 @@ private:
   // folder is empty or cannot be read.
   bool FindLeftoversIn(std::string const& folder, MString const& relative, bool top, Leftovers& found) const;
   void AddNotRemoved(MString const& path, MString const& name, Leftovers& found) const;
-  // The closing box of a removal after which the product's folder still stands.
+  // The closing box of a removal after which the product's folder still stands, and its part on
+  // the installed items not removed with one user's rights or refused.
   MString NotRemovedText() const;
+  void AppendNotRemoved(Leftovers::NotRemoved const& by, MString& text) const;
   // Removes the folders inside the product's folder that lead to what was removed, once empty:
   // the installation made them on the way to its own folders.
   void RemoveEmptiedFolders();
@@ -182,11 +203,22 @@ private:
   LeftoverNames kept_;
   // Whose word the record is: the user's is acted on with the user's rights alone.
   MRecordTrust::Word recordWord_ = MRecordTrust::Word::Others;
+  // Whom the run acts for on the record: the user it is elevated for, or root's own run with the
+  // record's writers; not judged, a user's own run.
+  MRecordTrust::Acting acting_;
+  // The record as the window read it (device and inode), and the installation's folder held open
+  // where it is root's own below a folder of someone else's (see MRecordTrust::HoldRootsOwn).
+  struct stat stateStatus_ {};
+  bool stateRead_ = false;
+  MFileSystem::Descriptor heldFolder_;
+  // A removal through the held folder takes a folder with everything inside it (the installer
+  // copy); else only an empty one.
+  mutable bool removeTree_ = false;
   // Why there is no trusted folder: the uninstaller runs elsewhere than the record's folder
   // (folder: where it runs), or others than root could have written the record (folder: the
-  // record).
+  // record; linked: it has a second name elsewhere).
   struct Refusal {
-    enum Cause { Unknown, Moved, RecordOpen } cause = Unknown;
+    enum Cause { Unknown, Moved, RecordOpen, RecordLinked } cause = Unknown;
     MString folder;
   } refusal_;
   // Normalized paths whose removal failed in this run, and the folders removals were tried in.

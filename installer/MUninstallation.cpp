@@ -4,11 +4,12 @@
 // can still be uninstalled; the user's items keep the folder that holds them, and the removal
 // completes.
 //
-// Run elevated for a user, it never lets "setup.state" (a file that user may have changed) decide
-// what root removes: below the user's home, and wherever the state is the user's word, every
-// removal is done with the user's rights; elsewhere only what lies in the product's folder, and
-// only when the state there is root's alone. The registry entry goes only where it names this
-// installation's folder.
+// Run by root, elevated for a user or on its own, it never lets "setup.state" (a file a user may
+// have changed) decide what root removes: below the user's home, and wherever the state is the
+// word of root and one user, every removal is done with that user's rights; elsewhere only what
+// lies in the product's folder, and only when the state there is root's alone (removed through
+// the folder held open where a folder of someone else's lies above it). The registry entry goes
+// only where it names this installation's folder.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -163,6 +164,7 @@ MString MUninstallWindow::ShownName(MString const& text) {
 MString MUninstallWindow::TrustedFolder() {
   refusal_ = Refusal();
   recordWord_ = MRecordTrust::Word::Others;
+  acting_ = MRecordTrust::ActingFor(std::string(), -1);
   std::string installed, current, resolved;
   if (!Normalized(mainPath, installed) || !Normalized(MFile::GetCurrentPath(), current)) return MString();
   if (installed != current) {
@@ -173,9 +175,19 @@ MString MUninstallWindow::TrustedFolder() {
   // The record decides what root removes only where nobody but root could have written it; one
   // that its user could have written is that user's word, acted on with their rights alone.
   if (!MRecordTrust::Resolve(mainPath, resolved) || resolved == "/") return MString();
-  recordWord_ = MRecordTrust::JudgeRecord(resolved, MRootOwnership::ElevatedWriters());
+  struct stat record;
+  std::string const recordFile = MInstallationRecord::PathIn(resolved);
+  acting_ = MRecordTrust::ActingFor(resolved, lstat(recordFile.c_str(), &record) == 0 ? record.st_uid : -1);
+  recordWord_ = MRecordTrust::JudgeRecord(resolved, acting_.writers);
+  heldFolder_.Reset();
+  // Root's own installation below a folder of someone else's: root's word, acted on through the
+  // folder held open.
+  if (recordWord_ != MRecordTrust::Word::Root && acting_.judged && stateRead_ && resolved == installed) {
+    heldFolder_.Reset(MRecordTrust::HoldRootsOwn(resolved, stateStatus_));
+    if (heldFolder_.Get() >= 0) recordWord_ = MRecordTrust::Word::Root;
+  }
   if (recordWord_ != MRecordTrust::Word::Root) {
-    refusal_.cause = Refusal::RecordOpen;
+    refusal_.cause = MRecordTrust::IsLinkedElsewhere(resolved) ? Refusal::RecordLinked : Refusal::RecordOpen;
     refusal_.folder = MInstallationRecord::PathIn(mainPath);
     return MString();
   }
@@ -192,7 +204,14 @@ MString MUninstallWindow::RefusalCause() const {
           .arg(ShownName(refusal_.folder))
           .GetString();
     case Refusal::RecordOpen:
-      return MStringFormatter(MTranslated("users other than root and you could have changed its record, {0}"))
+      return MStringFormatter(acting_.elevated
+                                  ? MTranslated("users other than root and you could have changed its record, {0}")
+                                  : MTranslated("more than one user besides root could have changed its record, {0}"))
+          .arg(ShownName(refusal_.folder))
+          .GetString();
+    case Refusal::RecordLinked:
+      return MStringFormatter(
+                 MTranslated("its record, {0}, is also a file elsewhere and may be another installation's"))
           .arg(ShownName(refusal_.folder))
           .GetString();
     case Refusal::Unknown:
@@ -212,6 +231,11 @@ MString MUninstallWindow::RefusalNextStep() const {
             .GetString();
       return MTranslated("Delete them yourself.");
     case Refusal::RecordOpen:
+    case Refusal::RecordLinked:
+      // What a record that is not the installation's own names may be anyone's.
+      return acting_.elevated ? MTranslated("The record is not this installation's own: nothing it names was touched "
+                                            "beyond what your own rights could remove.")
+                              : MTranslated("The record is not this installation's own: nothing it names was touched.");
     case Refusal::Unknown:
       break;
   }
@@ -222,9 +246,14 @@ MUninstallWindow::Verdict MUninstallWindow::VerdictOn(MString const& path) const
   uid_t uid;
   gid_t gid;
   std::string home, normalized, trusted;
-  if (!MFileSystem::GetInvokingUser(uid, gid, home)) return Verdict::AsItIs;
+  if (!acting_.judged) return Verdict::AsItIs;
   if (!Normalized(path, normalized)) return Verdict::Refused;
-  if (MIsAtOrBelow(normalized, home)) return Verdict::AsUser;
+  // Root's own installation held open: inside it root acts through the folder, below a home too.
+  if (heldFolder_.Get() >= 0 && !trustedFolder_.IsEmpty() && Normalized(trustedFolder_, trusted) &&
+      MIsAtOrBelow(normalized, trusted))
+    return Verdict::AsItIs;
+  if (acting_.elevated && MFileSystem::GetInvokingUser(uid, gid, home) && MIsAtOrBelow(normalized, home))
+    return Verdict::AsUser;
   // The user's word: what the user could remove, and nothing more.
   if (recordWord_ == MRecordTrust::Word::User) return Verdict::AsUser;
   // An empty text would name the root folder.
@@ -255,10 +284,7 @@ void MUninstallWindow::Remove(MString const& path, std::function<void()> const& 
 
 void MUninstallWindow::RemoveAsAllowed(MString const& path, MString const& folder,
                                        std::function<void()> const& remove) const {
-  uid_t uid;
-  gid_t gid;
-  std::string home;
-  if (!MFileSystem::GetInvokingUser(uid, gid, home)) {
+  if (!acting_.judged) {
     remove();
     return;
   }
@@ -281,13 +307,20 @@ void MUninstallWindow::RemoveAsAllowed(MString const& path, MString const& folde
   }
   switch (verdict) {
     case Verdict::AsUser: {
-      MUserRights rights(uid, gid);
+      MUserRights rights(acting_.writers.user, acting_.group);
       remove();
       return;
     }
-    case Verdict::AsItIs:
+    case Verdict::AsItIs: {
+      std::string normalized, trusted;
+      if (heldFolder_.Get() >= 0 && Normalized(path, normalized) && Normalized(trustedFolder_, trusted) &&
+          MIsAtOrBelow(normalized, trusted)) {
+        RemoveHeld(normalized);
+        return;
+      }
       remove();
       return;
+    }
     case Verdict::Refused:
       break;
   }
@@ -298,11 +331,89 @@ void MUninstallWindow::RemoveAsAllowed(MString const& path, MString const& folde
   MThrowText(text, 0);
 }
 
+namespace {
+
+// The folder's entries, and then the folder, removed below an open folder without following a
+// link; false at the first that cannot be removed.
+bool RemoveTreeAt(int parent, std::string const& name) {
+  int const fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* listing = fdopendir(fd);
+  if (!listing) {
+    close(fd);
+    return false;
+  }
+  std::vector<FolderEntry> entries;
+  while (dirent const* entry = readdir(listing)) {
+    std::string entryName = entry->d_name;
+    if (entryName == "." || entryName == "..") continue;
+    struct stat s;
+    bool const isFolder = fstatat(dirfd(listing), entry->d_name, &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(s.st_mode);
+    entries.push_back({std::move(entryName), isFolder});
+  }
+  bool removed = true;
+  for (FolderEntry const& entry : entries)
+    removed = removed && (entry.folder ? RemoveTreeAt(dirfd(listing), entry.name)
+                                       : unlinkat(dirfd(listing), entry.name.c_str(), 0) == 0);
+  closedir(listing);
+  return removed && unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+}  // namespace
+
+void MUninstallWindow::RemoveHeld(std::string const& path) const {
+  std::string trusted;
+  Normalized(trustedFolder_, trusted);
+  MString const shown = MFileSystem::FromSystemPath(path.c_str());
+  struct stat there;
+  if (path == trusted) {
+    // The folder itself goes by its name in the folder above, while that name is still the held
+    // folder's; only an empty one goes.
+    std::string name;
+    MFileSystem::Descriptor parent(MFileSystem::OpenParent(path, name));
+    if (parent.Get() < 0 || !MFileSystem::IsStillAt(heldFolder_.Get(), parent.Get(), name.c_str()) ||
+        unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) != 0)
+      MThrow(0, "Could not remove directory \"{0}\".", shown);
+    return;
+  }
+  std::vector<std::string> steps;
+  for (std::size_t at = trusted.size() + (trusted == "/" ? 0 : 1); at <= path.size();) {
+    std::size_t const end = std::min(path.find('/', at), path.size());
+    steps.push_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  MFileSystem::Descriptor step;
+  int folder = heldFolder_.Get();
+  for (std::size_t i = 0; i + 1 < steps.size() && folder >= 0; ++i) {
+    int const flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    step.Reset(steps[i] == ".." ? -1 : openat(folder, steps[i].c_str(), flags));
+    folder = step.Get();
+  }
+  std::string const& last = steps.back();
+  bool const isFolder = folder >= 0 && fstatat(folder, last.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(there.st_mode);
+  if (isFolder) {
+    if (!(removeTree_ ? RemoveTreeAt(folder, last) : unlinkat(folder, last.c_str(), AT_REMOVEDIR) == 0))
+      MThrow(0, "Could not remove directory \"{0}\".", shown);
+  } else if (folder < 0 || last.empty() || last == ".." || unlinkat(folder, last.c_str(), 0) != 0) {
+    MThrow(0, "Could not delete file \"{0}\".", shown);
+  }
+}
+
 void MUninstallWindow::PerformUninstallation() {
   adminRights = static_cast<std::uint8_t>(
       MSetupDefinition::ToInteger(state.GetExistingAttribute(MString("adminrights"))) & 0xFF);
   SetStatus("Removing files...");
+  RemoveInstalledFiles();
+  RemoveShortcuts();
+  if (RemoveWhatIsLeft())
+    RemoveRegistryEntry();
+  else
+    processing.AddFailedFolder(mainPath);
+  SetStatus(completed_ ? "Done." : NotCompleted);
+}
 
+void MUninstallWindow::RemoveInstalledFiles() {
   trustedFolder_ = TrustedFolder();
   FindKeptFolders();
   completed_ = false;
@@ -313,11 +424,23 @@ void MUninstallWindow::PerformUninstallation() {
   lastTriedFolder_.Clear();
   processing.removalGate = [this](MString const& path, std::function<void()> const& remove) { Remove(path, remove); };
   processing.Process(&state, nullptr, nullptr, nullptr, nullptr, progress, 1);
+}
 
+void MUninstallWindow::RemoveShortcuts() {
   using Kind = MFile::SystemPath;
-  // The user's own menu with the user's rights; the machine's menu is root's.
+  // The user's own menu with the user's rights. Links elsewhere go as the record's word allows:
+  // root's names the links its installation made; the user's is acted on with the user's rights
+  // alone; anyone else's moves nothing.
   auto deleteShortcuts = [this](MString const& folder) {
-    if (!RunAsUserBelowHome(folder, [&] { DeleteShortcuts(folder, state); })) DeleteShortcuts(folder, state);
+    if (RunAsUserBelowHome(folder, [&] { DeleteShortcuts(folder, state); })) return;
+    if (!acting_.judged || (recordWord_ == MRecordTrust::Word::Root && !trustedFolder_.IsEmpty())) {
+      DeleteShortcuts(folder, state);
+    } else if (recordWord_ == MRecordTrust::Word::User) {
+      MUserRights rights(acting_.writers.user, acting_.group);
+      DeleteShortcuts(folder, state);
+    } else {
+      processing.AddFailedRemoval();
+    }
   };
   try {
     deleteShortcuts(Kind::Get(adminRights ? Kind::StartMenuPrograms : Kind::UserStartMenuPrograms));
@@ -328,7 +451,9 @@ void MUninstallWindow::PerformUninstallation() {
       processing.AddFailedRemoval();
     }
   }
+}
 
+bool MUninstallWindow::RemoveWhatIsLeft() {
   // The product stays registered, with its state file and its installer copy, while anything the
   // installation put there is left: a second run can finish it. The user's items keep the folder
   // that holds them, and nothing more. A product without a folder of its own keeps its state in
@@ -344,50 +469,53 @@ void MUninstallWindow::PerformUninstallation() {
   kept_ = left.foreign;
   completed_ = left.readOnly.count == 0 && std::all_of(std::begin(left.byVerdict), std::end(left.byVerdict),
                                                        [](LeftoverNames const& names) { return names.count == 0; });
-  if (completed_) {
-    Remove(stateFile, [&] { MFile::DeleteFile(stateFile); });
-    MString copy("setup");
-    copy << MFile::PostfixEXE;
-    copy = MPathFormat<0>::AppendPath(mainPath, copy);
+  if (!completed_) return false;
+  Remove(stateFile, [&] { MFile::DeleteFile(stateFile); });
+  MString copy("setup");
+  copy << MFile::PostfixEXE;
+  copy = MPathFormat<0>::AppendPath(mainPath, copy);
+  try {
+    removeTree_ = true;
+    Remove(copy, [&] { MFile::Delete(copy); });
+  } catch (MException&) {
+  }
+  removeTree_ = false;
+  // The lock file goes while the lock stays held: the state is gone, so a later start finds
+  // nothing to uninstall, and the folder can go.
+  if (runLock_) runLock_->RemoveFile();
+  if (!shared) {
     try {
-      Remove(copy, [&] { MFile::Delete(copy); });
+      Remove(mainPath, [&] { MFile::DeleteDir(mainPath); });
     } catch (MException&) {
     }
-    // The lock file goes while the lock stays held: the state is gone, so a later start finds
-    // nothing to uninstall, and the folder can go.
-    if (runLock_) runLock_->RemoveFile();
-    if (!shared) {
-      try {
-        Remove(mainPath, [&] { MFile::DeleteDir(mainPath); });
-      } catch (MException&) {
-      }
-      RemoveMadeFolders();
-    }
-    MGuarded("Store installations XML", [&] {
-      MString const key = MInstallationKey(state);
-      // Only an entry that records this very folder goes: a second installation elsewhere keeps
-      // its own.
-      std::string installed, named;
-      MFile::ChangeSystemInstallations([&](MXmlItem& registry) {
-        if (!registry.HasSubItem(key)) return false;
-        MXmlItem* entry = registry.GetSubItem();
-        if (!Normalized(mainPath, installed) ||
-            !Normalized(entry->GetAttribute(MString("path"), MString()), named) || named != installed)
-          return false;
-        entry->Delete();
-        return true;
-      });
-    });
-  } else {
-    processing.AddFailedFolder(mainPath);
+    RemoveMadeFolders();
   }
-  SetStatus(completed_ ? "Done." : NotCompleted);
+  return true;
+}
+
+void MUninstallWindow::RemoveRegistryEntry() {
+  MGuarded("Store installations XML", [&] {
+    MString const key = MInstallationKey(state);
+    // Only an entry that records this very folder goes: a second installation elsewhere keeps
+    // its own.
+    std::string installed, named;
+    MFile::ChangeSystemInstallations([&](MXmlItem& registry) {
+      if (!registry.HasSubItem(key)) return false;
+      MXmlItem* entry = registry.GetSubItem();
+      if (!Normalized(mainPath, installed) || !Normalized(entry->GetAttribute(MString("path"), MString()), named) ||
+          named != installed)
+        return false;
+      entry->Delete();
+      return true;
+    });
+  });
 }
 
 void MUninstallWindow::FindKeptFolders() {
   keptFolders_.clear();
   madeFolders_.clear();
-  rootsRecord_ = !trustedFolder_.IsEmpty() && recordWord_ == MRecordTrust::Word::Root;
+  // Folders made above a held folder lie in someone else's: not root's to remove.
+  rootsRecord_ = !trustedFolder_.IsEmpty() && recordWord_ == MRecordTrust::Word::Root && heldFolder_.Get() < 0;
   // A record that does not list the folders its installation made says nothing of them.
   if (!MMadeFolders::IsListed(state)) return;
   for (std::string const& folder : MMadeFolders::Get(state)) madeFolders_.insert(folder);
@@ -516,10 +644,7 @@ MUninstallWindow::Leftovers MUninstallWindow::FindLeftovers() const {
   if (none) AddNotRemoved(mainPath, ShownName(mainPath), found);
   // A removal below the home of the user the process is elevated for acts as that user; any
   // other as the process is.
-  uid_t uid = geteuid();
-  gid_t gid;
-  std::string home;
-  MFileSystem::GetInvokingUser(uid, gid, home);
+  uid_t const uid = acting_.judged && !acting_.writers.RootAlone() ? acting_.writers.user : geteuid();
   for (Verdict verdict : {Verdict::AsUser, Verdict::AsItIs, Verdict::Refused}) {
     LeftoverNames const& names = found.byVerdict[static_cast<int>(verdict)];
     if (names.count == 0) continue;

@@ -263,40 +263,49 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   run.SetName(MString("update"));
   MStringList leftOutHere;
   MergeFileLists(record, archive->header, run, leftOutHere);
-  {
-    // Elevated, the record decides what root writes only where it is root's word, and then only
-    // inside its folder; the user's record is written through with the user's rights alone.
-    std::string trusted;
-    std::unique_ptr<MUserRights> rights;
-    try {
-      rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted);
-      if (!trusted.empty()) MRecordTrust::CheckPlacedInside(run, trusted);
-    } catch (MException&) {
-      entryRefused_ = true;
-      throw;
-    }
-    // Every name and every file's data are checked before anything is written.
-    engine.CheckRun(run, *archive);
-    RecordEntry(record, entry, package);
-    // The record and the files take effect together, or not at all: a run stopped half way is
-    // finished or undone by the next run that takes the installation's lock.
-    MString const statePath = MInstallationRecord::PathIn(MFile::GetCurrentPath());
-    MSetupTransaction transaction(MSetupTransaction::JournalPath(statePath),
-                                  [this](MString const& line) { engine.Log(line); });
-    engine.transaction = &transaction;
-    MScopeGuard detach([this] { engine.transaction = nullptr; });
-    try {
-      engine.Process(&run, archive.get(), nullptr, fileInfo, fileProgress, totalProgress, 0);
-      fileInfo->SetContent(Text(MString("Updating installation state...")));
-      transaction.StageRecord(record, statePath);
-      transaction.Commit();
-    } catch (MException&) {
-      engine.transaction = nullptr;
-      entryNothingLeft_ = transaction.RollBack();
-      throw;
-    }
-    entryCommitted_ = true;
+  CommitEntry(entry, package, *archive, record, run);
+  NoteInstalled(name, record, leftOutHere);
+  return FinishEntry(entry);
+}
+
+void MUpdateInstallerWindow::CommitEntry(MXmlItem& entry, bool package, MLargeResourceLibrary& archive,
+                                         MXmlItem& record, MXmlItem& run) {
+  // Elevated, the record decides what root writes only where it is root's word, and then only
+  // inside its folder; the user's record is written through with the user's rights alone.
+  std::string trusted;
+  std::unique_ptr<MUserRights> rights;
+  try {
+    rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted);
+    if (!trusted.empty()) MRecordTrust::CheckPlacedInside(run, trusted);
+  } catch (MException&) {
+    entryRefused_ = true;
+    throw;
   }
+  // Every name and every file's data are checked before anything is written.
+  engine.CheckRun(run, archive);
+  RecordEntry(record, entry, package);
+  // The record and the files take effect together, or not at all: a run stopped half way is
+  // finished or undone by the next run that takes the installation's lock.
+  MString const statePath = MInstallationRecord::PathIn(MFile::GetCurrentPath());
+  MSetupTransaction transaction(MSetupTransaction::JournalPath(statePath),
+                                [this](MString const& line) { engine.Log(line); });
+  engine.transaction = &transaction;
+  MScopeGuard detach([this] { engine.transaction = nullptr; });
+  try {
+    engine.Process(&run, &archive, nullptr, fileInfo, fileProgress, totalProgress, 0);
+    fileInfo->SetContent(Text(MString("Updating installation state...")));
+    transaction.StageRecord(record, statePath);
+    transaction.Commit();
+  } catch (MException&) {
+    engine.transaction = nullptr;
+    entryNothingLeft_ = transaction.RollBack();
+    throw;
+  }
+  entryCommitted_ = true;
+}
+
+void MUpdateInstallerWindow::NoteInstalled(MString const& name, MXmlItem const& record,
+                                           MStringList const& leftOutHere) {
   setupState = record;
   for (int i = 0; i < leftOutHere.GetCount(); ++i) leftOut.Add(leftOutHere[i]);
   MStringList const& skipped = engine.GetSkippedFiles();
@@ -310,7 +319,9 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   // The entry is one step of the bar, complete once recorded; the engine only filled its share.
   ++progressRecorded_;
   ShowTotalProgress(0);
+}
 
+bool MUpdateInstallerWindow::FinishEntry(MXmlItem& entry) {
   if (entry.HasAttribute(MString("showinfo"))) {
     MString const info = entry.GetAttribute();
     OnGuiThread([this, info] { MShowInfo(Markup(info), this); });

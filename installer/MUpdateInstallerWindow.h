@@ -21,6 +21,7 @@
 
 class MButton;
 class MContainer;
+class MLargeResourceLibrary;
 class MLayoutSwitch;
 class MProgressBar;
 class MStatic;
@@ -204,6 +205,12 @@ private:
   void AddInstalledNotes(MString& text);
   // The worker starts on an entry, which is not committed and has written nothing yet.
   void StartEntry(MXmlItem const& entry);
+  // The stages of InstallUpdate: the entry's run written and its record staged in one
+  // transaction, with the rights the record's word allows; what it installed noted; its message
+  // shown and its program run (true when it asks the installer to exit).
+  void CommitEntry(MXmlItem& entry, bool package, MLargeResourceLibrary& archive, MXmlItem& record, MXmlItem& run);
+  void NoteInstalled(MString const& name, MXmlItem const& record, MStringList const& leftOutHere);
+  bool FinishEntry(MXmlItem& entry);
   // Exit's question during the work, and on Yes the stop and its notice.
   void AskToStop();
   // Asks the worker to stop; an entry still downloading is given up. True when an entry is being

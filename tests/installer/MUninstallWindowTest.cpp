@@ -76,9 +76,18 @@ std::string NotRemovedWith(std::string const& user, std::string const& items) {
   if (user != "root") text += "<p><p>Run the uninstaller again as the user who installed Demo Product, or as root.";
   return text;
 }
-// Refused, with the cause and the next step.
-std::string Refused(std::string const& cause, std::string const& items, std::string const& next) {
-  return "<p><p>These installed items were not removed, as " + cause + ":" + items + "<p><p>" + next;
+// A record the user could have changed: what it names, tried with the user's rights alone.
+std::string NotRemovedAtTheWordOf(std::string const& user, std::string const& items, std::string const& record) {
+  return "<p><p>These items that the record names could not be removed with the rights of " + user + ":" + items +
+         "<p><p>The record, " + record + ", is not this installation's own alone: " + user +
+         " could have changed it. What it names was removed with the rights of " + user +
+         " only; nothing else was touched.";
+}
+// A record that is not the installation's own (open to others, or linked elsewhere): left alone.
+std::string LeftAlone(std::string const& cause, std::string const& items, bool elevated = true) {
+  return "<p><p>These items that the record names were left as they are, as " + cause + ":" + items +
+         "<p><p>The record is not this installation's own: nothing it names was touched" +
+         (elevated ? " beyond what your own rights could remove." : ".");
 }
 
 std::string UserName(uid_t uid) {
@@ -935,10 +944,10 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
   } const cases[] = {
       {"a state of root's", 0644, 0, "", true, {"Other"}, ""},
       {"a state others may write", 0666, 0, "", false, {"DemoProduct", "Other"},
-       NotRemoved + Refused("users other than root and you could have changed its record, " + state,
-                            Items({"a.txt"}), "Delete them yourself.")},
+       NotRemoved + LeftAlone("users other than root and you could have changed its record, " + state,
+                              Items({"a.txt"}))},
       {"a state of the user's", 0644, nobody, "", false, {"DemoProduct", "Other"},
-       NotRemoved + NotRemovedWith(UserName(nobody), Items({"a.txt"}))},
+       NotRemoved + NotRemovedAtTheWordOf(UserName(nobody), Items({"a.txt"}), state)},
       // Root's state names another product: the product's own files go, that product's entry stays.
       {"a state naming another product", 0644, 0, " installationname=\"Other\"", true, {"DemoProduct", "Other"}, ""},
   };

@@ -50,6 +50,16 @@ protected:
                         {path, "HOME=/Users/tester", "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")},
                         20000);
   }
+  // The program of the bundle started by an administrator from a root shell (pkexec names root) or
+  // with sudo: root's own run, with no user to act for.
+  e2e::Result RunAsRootItself(std::string const& bundle, std::string const& rules) {
+    std::filesystem::remove(temp_.At("transcript"));
+    temp_.WriteFile("script", e2e::ScriptHead(temp_.At("transcript")) + rules);
+    return harness_.Run(bundle + "/Contents/MacOS/setup.bin", {"root"},
+                        {"PATH=/usr/bin:/bin", "HOME=/var/root", "PKEXEC_UID=0", "SUDO_UID=4321",
+                         "MSETUP_SCRIPT=" + temp_.At("script")},
+                        20000);
+  }
   std::string Transcript() { return temp_.Present("transcript") ? temp_.ReadFile("transcript") : std::string(); }
   bool Gone(std::string const& inside) const {
     struct stat s;
@@ -219,12 +229,12 @@ std::string Kept(std::string const& folder, std::vector<std::string> const& name
   return text;
 }
 
-// D1 in a folder of the user's home that only root may change (as an older installation left
-// it): elevated for the user, the uninstaller removes with the user's rights and deletes nothing.
-// The product stays registered with its state file and its installer copy, and the box says so,
-// naming the installed file the user's rights could not remove and how to run it again, never
-// that the uninstallation completed; once the folder is the user's a second run removes
-// everything.
+// D1 in a folder of the user's home that only root may change, its record the user's: elevated
+// for the user, the uninstaller removes with the user's rights and deletes nothing. The product
+// stays registered with its state file and its installer copy, and the box says so, naming the
+// file the user's rights could not remove and whose word the record is, never that the
+// uninstallation completed; once the folder is the user's a second run removes everything. With
+// the record root's as well, the installation is root's own and root removes it.
 TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
   Install("{destination}", "/Users/tester/Demo");
   std::string const copy = "/Users/tester/Demo/setup.app";
@@ -235,13 +245,17 @@ TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
       ASSERT_EQ(lchown(entry.path().c_str(), owner, owner), 0) << entry.path();
   };
   std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
+  // Root's files under a record of the user's.
   ownAll(0);
+  ASSERT_EQ(lchown((folder + "/setup.state").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
   e2e::Result r = RunElevated(copy, rules);
   EXPECT_EQ(r.status, 0) << r.errors;
   std::string transcript = Transcript();
   EXPECT_NE(transcript.find("\"" + std::string(NotRemoved) +
-                            "<p><p>These installed items could not be removed with the rights of tester:<li>a.txt</li>"
-                            "<p><p>Run the uninstaller again as the user who installed Demo Product, or as root.\""),
+                            "<p><p>These items that the record names could not be removed with the rights of "
+                            "tester:<li>a.txt</li><p><p>The record, /Users/tester/Demo/setup.state, is not this "
+                            "installation's own alone: tester could have changed it. What it names was removed with "
+                            "the rights of tester only; nothing else was touched.\""),
             std::string::npos)
       << transcript;
   EXPECT_EQ(transcript.find("has been completed"), std::string::npos) << transcript;
@@ -251,6 +265,15 @@ TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
   EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"DemoProduct", "Other"}));
 
   ownAll(e2e::TesterUid);
+  r = RunElevated(copy, rules);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << Transcript();
+  EXPECT_TRUE(Gone("/Users/tester/Demo"));
+  EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
+
+  // Root's own installation, its folder and record root's alone: root removes it, in the home too.
+  Install("{destination}", "/Users/tester/Demo");
+  ownAll(0);
   r = RunElevated(copy, rules);
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << Transcript();
@@ -565,6 +588,15 @@ TEST_F(E2EUninstallTest, ARecordTheUserReplacedRemovesOnlyWhatTheUserCould) {
   EXPECT_EQ(temp_.ReadFile("root/Applications/Mine/sys/data.txt"), "root's") << Transcript();
   EXPECT_TRUE(Gone("/Applications/Mine/a.txt")) << Transcript();
   EXPECT_EQ(Transcript().find("has been completed"), std::string::npos) << Transcript();
+  // The box names root's file as what the record names, not as an installed item, and sends
+  // nobody to root for it.
+  EXPECT_NE(Transcript().find("These items that the record names could not be removed with the rights of "
+                              "tester:<li>sys/data.txt</li><p><p>The record, /Applications/Mine/setup.state, is not this "
+                              "installation's own alone: tester could have changed it."),
+            std::string::npos)
+      << Transcript();
+  for (char const* never : {"or as root", "installed items", "Delete them yourself"})
+    EXPECT_EQ(Transcript().find(never), std::string::npos) << never << "\n" << Transcript();
 }
 
 // The record replaced by a second name of a root record of the product elsewhere, which names a
@@ -590,7 +622,108 @@ TEST_F(E2EUninstallTest, ALinkedRecordIsNotTheInstallations) {
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/sys.txt"), "root's") << Transcript();
     EXPECT_EQ(temp_.ReadFile("root/Library/Keep/setup.state"), elsewhere);
+    // The box says whose the record may be, and asks nobody to delete what it names.
+    if (!installedOver) {
+      EXPECT_NE(Transcript().find("These items that the record names were left as they are, as its record, "
+                                  "/Applications/Demo/setup.state, is also a file elsewhere and may be another "
+                                  "installation's:"),
+                std::string::npos)
+          << Transcript();
+    }
+    EXPECT_NE(Transcript().find("<li>sys.txt</li>"), std::string::npos) << Transcript();  // kept, or named
+    EXPECT_EQ(Transcript().find("Delete them yourself"), std::string::npos) << Transcript();
     std::filesystem::remove(harness_.Host("/Applications/Demo/sys.txt"));
+  }
+}
+
+// The record of root's installation in the user's home, edited by the user to name links of other
+// products in the machine's menu: those links, and the folder of one, stay, whether the uninstaller
+// runs elevated for the user or as root's own run; the installation's own link in the user's home
+// goes.
+TEST_F(E2EUninstallTest, TheUsersRecordRemovesNoOtherProductsMenuLinks) {
+  std::string const menu = "/Library/Application Support/Quorvant/Menu";
+  for (bool rootItself : {false, true}) {
+    SCOPED_TRACE(rootItself ? "root's own run" : "elevated for the user");
+    StartAfresh();
+    std::filesystem::remove_all(harness_.Host("/Users/tester/Demo"));
+    std::filesystem::remove_all(harness_.Host(menu));
+    Install("{destination}", "/Users/tester/Demo");
+    std::filesystem::create_directories(harness_.Host(menu + "/Other"));
+    for (char const* link : {"/OtherApp", "/Other/Readme"})
+      ASSERT_EQ(symlink("/Applications/Other/x.txt", harness_.Host(menu + link).c_str()), 0);
+    std::string const state = harness_.Host("/Users/tester/Demo/setup.state");
+    std::string const edited = WithList(temp_.ReadFile("root/Users/tester/Demo/setup.state"),
+                                        "<shortcut name=\"OtherApp\"/><shortcutdirectory name=\"Other\"><shortcut "
+                                        "name=\"Readme\"/></shortcutdirectory>");
+    ASSERT_TRUE(std::filesystem::remove(state));
+    temp_.WriteFile("root/Users/tester/Demo/setup.state", edited);
+    ASSERT_EQ(lchown(state.c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+    std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
+    e2e::Result const r = rootItself ? RunAsRootItself("/Users/tester/Demo/setup.app", rules)
+                                     : RunElevated("/Users/tester/Demo/setup.app", rules);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(Transcript().find("window uninstaller"), std::string::npos) << Transcript();
+    for (std::string const& kept : {menu + "/OtherApp", menu + "/Other/Readme", menu + "/Other"})
+      EXPECT_FALSE(Gone(kept)) << kept << "\n" << Transcript();
+    EXPECT_TRUE(Gone("/Users/tester/Demo/a.txt")) << Transcript();
+  }
+}
+
+// An administrator starts the uninstaller from a root shell or with sudo: no user to act for. The
+// record still decides only as far as its writers' word goes: one only root and the user could
+// have written is acted on with the user's rights (the user's folder goes, what the user could not
+// remove is counted); one anyone could have written, not at all. Another product's file, a system
+// file and passwd that the record names stay either way.
+TEST_F(E2EUninstallTest, RootsOwnRunTakesTheRecordAtItsWritersWord) {
+  struct Row {
+    char const* name;
+    std::string folder;
+    unsigned stateOwner;
+    mode_t stateMode;
+    bool completes;
+    std::string said;  // in the transcript
+  } const rows[] = {
+      {"a record of the user's", "/Applications/Mine", e2e::TesterUid, 0644, true, Rich},
+      {"a record of nobody's", "/Applications/Demo", 0, 0666, false,
+       "These items that the record names were left as they are, as more than one user besides root could have "
+       "changed its record, /Applications/Demo/setup.state:<li>a.txt</li><p><p>The record is not this "
+       "installation's own: nothing it names was touched.\""},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    StartAfresh();
+    std::filesystem::remove_all(harness_.Host("/Applications/Mine"));
+    std::filesystem::create_directories(harness_.Host("/Applications/Mine"));
+    ASSERT_EQ(lchown(harness_.Host("/Applications/Mine").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+    Install("{destination}", row.folder);
+    temp_.WriteFile("root/Applications/Other/x.txt", "other");
+    temp_.WriteFile("root/System/Library/Keep/z.txt", "system");
+    temp_.WriteFile("root/etc2/passwd", "root:x:0:0::/:/bin/sh\n");
+    std::string const state = harness_.Host(row.folder + "/setup.state");
+    std::string const edited =
+        WithList(WithList(WithList(temp_.ReadFile("root" + row.folder + "/setup.state"),
+                                   "<files enabled=\"1\" createpath=\"0\" currentpath=\"/Applications/Other\"><file "
+                                   "name=\"x.txt\" op=\"create\"/></files>"),
+                          "<files enabled=\"1\" createpath=\"0\" currentpath=\"/System/Library\"><dir name=\"Keep\" "
+                          "op=\"create\"/></files>"),
+                 "<files enabled=\"1\" createpath=\"0\" currentpath=\"/etc2\"><file name=\"passwd\" "
+                 "op=\"create\"/></files>");
+    ASSERT_TRUE(std::filesystem::remove(state));
+    temp_.WriteFile("root" + row.folder + "/setup.state", edited);
+    ASSERT_EQ(lchown(state.c_str(), row.stateOwner, row.stateOwner), 0);
+    ASSERT_EQ(chmod(state.c_str(), row.stateMode), 0);
+    e2e::Result const r = RunAsRootItself(row.folder + "/setup.app",
+                                          "window uninstaller | click | Uninstall\nbox Uninstallation | answer | "
+                                          "Button0\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(temp_.ReadFile("root/Applications/Other/x.txt"), "other") << Transcript();
+    EXPECT_EQ(temp_.ReadFile("root/System/Library/Keep/z.txt"), "system");
+    EXPECT_EQ(temp_.ReadFile("root/etc2/passwd"), "root:x:0:0::/:/bin/sh\n");
+    EXPECT_EQ(Gone(row.folder + "/a.txt"), row.completes) << Transcript();
+    EXPECT_NE(Transcript().find(row.said), std::string::npos) << Transcript();
+    std::vector<std::string> const entries =
+        row.completes ? std::vector<std::string>{"Other"} : std::vector<std::string>{"DemoProduct", "Other"};
+    EXPECT_EQ(RegistryEntries(), entries);
   }
 }
 

@@ -483,6 +483,66 @@ TEST_F(E2EUpdateInstallTest, AfterAnUpdateTheUninstallerRemovesWhatBothPutThere)
   }
 }
 
+// Root installed the product into a folder of its own inside a folder of the user's, outside the
+// home: the folder, its files and its record are root's alone. Root updates it and removes it,
+// elevated for the user or as root's own run, acting through the installation's folder held open;
+// the user's folder above stays with what the user keeps there.
+TEST_F(E2EUpdateInstallTest, RootsInstallationBelowAUsersFolderIsUpdatedThenRemovedByRoot) {
+  struct Row {
+    std::string users;  // the user's folder
+    bool rootItself;
+  } const rows[] = {
+      {"/Applications/MyTools", false},
+      {"/Users/Shared/tdemo", true},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.users);
+    std::filesystem::remove_all(harness_.Host(folder_));
+    std::filesystem::remove(harness_.Host("/Library/Application Support/Quorvant/MInstallations.dat"));
+    std::filesystem::create_directories(harness_.Host(row.users));
+    ASSERT_EQ(chmod(harness_.Host("/Users/Shared").c_str(), 01777), 0);
+    ASSERT_EQ(lchown(harness_.Host(row.users).c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+    temp_.WriteFile("root" + row.users + "/keep.txt", "the user's");
+    InstallD1(row.users + "/Demo");
+    struct stat st {};
+    ASSERT_EQ(lstat(harness_.Host(folder_ + "/setup.state").c_str(), &st), 0);
+    ASSERT_EQ(st.st_uid, 0u);
+
+    auto run = [&](std::string const& rules) {
+      std::filesystem::remove(temp_.At("transcript"));
+      temp_.WriteFile("script", e2e::ScriptHead(temp_.At("transcript")) + rules);
+      std::vector<std::string> environment{"PATH=/usr/bin:/bin", "MSETUP_SCRIPT=" + temp_.At("script")};
+      if (row.rootItself) {
+        environment.insert(environment.end(), {"HOME=/var/root", "PKEXEC_UID=0"});
+      } else {
+        environment.insert(environment.end(), {"HOME=/Users/tester", "PKEXEC_UID=4321"});
+      }
+      return harness_.Run(folder_ + "/setup.app/Contents/MacOS/setup.bin", {"root"}, environment, 30000);
+    };
+    LoopbackServer server(harness_.Listen(80),
+                          std::map<std::string, LoopbackServer::Step>{
+                              {"/updmac/?op=getindex", Reply(Ok("<i>" + Entry("U1", T1, "fix1.zip") + "</i>"))},
+                              {"/updmac/?op=getupdate&updatename=fix1",
+                               Reply(Ok(Archive("<files>" + File("u1.txt", "one") + "</files>")))}});
+    e2e::Result r = run("window uninstaller | click | Update\n" + Listed() +
+                        "click | Process\nbox successfully installed | answer | Button0\n");
+    EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+    EXPECT_EQ(Count(Success), 1) << Transcript();
+    EXPECT_EQ(temp_.Present("root" + folder_ + "/u1.txt") ? temp_.ReadFile("root" + folder_ + "/u1.txt") : "", "one");
+    ASSERT_EQ(lstat(harness_.Host(folder_ + "/u1.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+
+    r = run("window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(Count("\"Uninstallation has been completed.\" buttons"), 1) << Transcript();
+    EXPECT_FALSE(Present(folder_)) << Transcript();
+    EXPECT_EQ(temp_.ReadFile("root" + row.users + "/keep.txt"), "the user's");
+    EXPECT_FALSE(Present("/Library/Application Support/Quorvant/MInstallations.dat") &&
+                 temp_.ReadFile("root/Library/Application Support/Quorvant/MInstallations.dat").find("DemoProduct") !=
+                     std::string::npos);
+  }
+}
+
 // Root installed the product; a user without administrator rights (pkexec refused) runs an update
 // package on it, or the installed copy's update manager. Process says that administrator rights
 // are needed to change root's folder and how to get them, before anything is asked, downloaded or
@@ -632,6 +692,85 @@ TEST_F(E2EUpdateInstallTest, AnElevatedUpdateChangesNothingItsRecordsUserCouldNo
   } catch (MException& e) {
     // A step of the test's own that fails says so with the run's transcript.
     FAIL() << row.name << ": " << Text(e.message) << Transcript();
+  }
+}
+
+// An administrator starts the update manager, or an update package, from a root shell or with sudo:
+// no user to act for. A record anyone could have written is refused with its cause before anything
+// is written; one only root and the user could have written is written through with the user's
+// rights, so passwd, named by the user's edit, stays root's and whole.
+TEST_F(E2EUpdateInstallTest, RootsOwnRunTakesTheRecordAtItsWritersWord) {
+  constexpr char const* Passwd = "/Sentinel/etc/passwd";
+  constexpr char const* Original = "root:x:0:0:root:/root:/bin/sh\n";
+  std::string const package = harness_.MakeBundle("/Users/tester/Downloads", "fix", M_SETUP_PROGRAM);
+  MXmlItem header;
+  payloadtest::ParseXml("<setup name=\"Demo Product\"><updateinformation name=\"Fix\" time=\"" + std::string(T1) +
+                            "\" package=\"0\">t</updateinformation><files>" + File("passwd", "evil") +
+                            "</files></setup>",
+                        header);
+  temp_.WriteFile("root" + package + "/Contents/Resources/setup.dat", payloadtest::BuildPayload(header));
+  struct Row {
+    char const* name;
+    std::string folder;
+    unsigned stateOwner;
+    mode_t stateMode;
+    bool packageMode;
+    std::string box;  // in the transcript; empty: no success
+  } const rows[] = {
+      {"a record of nobody's, the update manager", "/Applications/Demo", 0, 0666, false,
+       "\"Nothing was changed, as more than one user besides root could have changed the record of the "
+       "installation, /Applications/Demo/setup.state. Let only root, or root and one user, write it and its "
+       "folders, then try again.\""},
+      {"a record of nobody's, an update package", "/Applications/Demo", 0, 0666, true,
+       "more than one user besides root could have changed the record"},
+      {"a record of the user's, the update manager", "/Users/tester/Demo", e2e::TesterUid, 0644, false, ""},
+      {"a record of the user's, an update package", "/Users/tester/Demo", e2e::TesterUid, 0644, true, ""},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    temp_.WriteFile("root" + std::string(Passwd), Original);
+    ASSERT_EQ(chmod(harness_.Host(Passwd).c_str(), 0644), 0);
+    if (row.folder != folder_) {
+      std::filesystem::remove_all(harness_.Host(folder_));
+      std::filesystem::remove(harness_.Host("/Library/Application Support/Quorvant/MInstallations.dat"));
+      InstallD1(row.folder);
+    }
+    temp_.WriteFile(StatePath(), state0_);
+    MXmlItem state;
+    State(state);
+    state.GetExistingSubItem(MString("files"))->SetAttribute(MString("currentpath"), MString("/Sentinel/etc"));
+    Save(state);
+    std::string const statePath = harness_.Host(folder_ + "/setup.state");
+    ASSERT_EQ(lchown(statePath.c_str(), row.stateOwner, row.stateOwner), 0);
+    ASSERT_EQ(chmod(statePath.c_str(), row.stateMode), 0);
+
+    LoopbackServer server(
+        harness_.Listen(80),
+        std::map<std::string, LoopbackServer::Step>{
+            {"/updmac/?op=getindex", Reply(Ok("<i>" + Entry("U1", T1, "fix1.zip") + "</i>"))},
+            {"/updmac/?op=getupdate&updatename=fix1",
+             Reply(Ok(Archive("<files>" + File("passwd", "evil") + "</files>")))}});
+    std::filesystem::remove(temp_.At("transcript"));
+    std::string const process =
+        row.packageMode ? "window updateinstaller | click | Process\n" : "window uninstaller | click | Update\n" +
+                                                                          Listed() + "click | Process\n";
+    temp_.WriteFile("script", e2e::ScriptHead(temp_.At("transcript")) + process +
+                                  "box try again? | answer | No\nbox . | answer | Button0\n");
+    std::string const program = (row.packageMode ? package : folder_ + "/setup.app") + "/Contents/MacOS/setup.bin";
+    e2e::Result const r = harness_.Run(program, {"root"},
+                                       {"PATH=/usr/bin:/bin", "HOME=/var/root", "PKEXEC_UID=0", "SUDO_UID=4321",
+                                        "MSETUP_SCRIPT=" + temp_.At("script")},
+                                       30000);
+    EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+    EXPECT_NE(Transcript().find("window updateinstaller"), std::string::npos) << Transcript();
+    if (row.box.empty())
+      EXPECT_EQ(Transcript().find(Success), std::string::npos) << Transcript();
+    else
+      EXPECT_NE(Transcript().find(row.box), std::string::npos) << Transcript();
+    EXPECT_EQ(temp_.ReadFile("root" + std::string(Passwd)), Original);
+    struct stat st {};
+    ASSERT_EQ(lstat(harness_.Host(Passwd).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
   }
 }
 
