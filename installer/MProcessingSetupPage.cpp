@@ -228,7 +228,6 @@ void MProcessingSetupPage::Install() {
   // (or a kill, found by the next run) leaves nothing of it and what it replaced as it was.
   MSetupTransaction transaction(MSetupTransaction::JournalPath(statePath), log);
   engine.transaction = &transaction;
-  bool shortcuts = false;
   try {
     // The folders made on entering (the main folder had to be there for the journal) are listed
     // now: a stopped run leaves them to the next one, which takes them back while empty.
@@ -249,9 +248,8 @@ void MProcessingSetupPage::Install() {
     MInstallationName(root);  // "name" is required beside "installationname" too
 
     infoText->SetContent(MContent(MString("Creating shortcuts..."), MContent::SingleLine));
-    // Links of an earlier installation are the same links: only a first installation takes them
-    // back when it fails.
-    shortcuts = !earlier;
+    // The journal lists each link this run makes: a failure takes back those and no other of the
+    // same name.
     transaction_ = &transaction;
     CreateShortcuts(MenuFolder(), root);
     transaction_ = nullptr;
@@ -267,7 +265,6 @@ void MProcessingSetupPage::Install() {
     engine.transaction = nullptr;
     transaction_ = nullptr;
     nothingLeft_ = transaction.RollBack();
-    if (shortcuts) MGuarded("Links", [&] { MSetupShortcuts::DeleteShortcuts(MenuFolder(), root, window.adminRights != 0); });
     throw;
   }
   engine.transaction = nullptr;

@@ -579,6 +579,48 @@ TEST_F(ProcessingPageTest, ShortcutsAreMadeWhereRemovalFindsThem) {
   EXPECT_EQ(temp.Names("home/Desktop"), std::vector<std::string>{});
 }
 
+// A first installation that fails past its links takes back the links it made and no other: a
+// link of that name of another installation and the user's own ".url" file of that name stay.
+TEST_F(ProcessingPageTest, AFailedFirstInstallationTakesBackOnlyItsOwnLinks) {
+  struct Row {
+    char const* name;
+    std::function<void()> fail;
+    std::vector<std::string> menuLeft;
+  } const rows[] = {
+      {"its record cannot be written",
+       [] {
+         MSetFileWriteFailureForTests(
+             [](MString const& path) { return Text(path).find("setup.state.msetup-new") != std::string::npos; });
+       },
+       {"Up"}},
+      {"a folder of links cannot be made", [this] { temp.WriteFile(std::string(Menu) + "/Sub", "the user's"); },
+       {"Sub", "Up"}},
+  };
+  std::string const menu(Menu);
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(temp.At("root"));
+    std::filesystem::remove_all(temp.At("home/Desktop"));
+    std::filesystem::create_directories(temp.At(Menu));
+    ASSERT_EQ(symlink("/Applications/Other/setup.app", temp.At(menu + "/Up").c_str()), 0);
+    temp.WriteFile("home/Desktop/Desk.url", "[InternetShortcut]\nURL=http://example.invalid/\n");
+    boxes.clear();
+    auto window = Wizard(R"(<setup name="P"><directory id="d" path="{T}/d"/>)"
+                         R"(<shortcut name="Up" preset="update"/><shortcut name="Mine" destination="{T}"/>)"
+                         R"(<shortcut name="Desk" destination="{T}" desktop="1"/>)"
+                         R"(<shortcutdirectory name="Sub"><shortcut name="In" destination="{T}"/></shortcutdirectory>)"
+                         R"(<onerror><info type="error"/></onerror></setup>)",
+                         row.fail);
+    MSetFileWriteFailureForTests(nullptr);
+    ASSERT_EQ(window->currentPage, window->errorPage);
+    EXPECT_EQ(LinkTarget(menu + "/Up"), "/Applications/Other/setup.app");
+    EXPECT_EQ(temp.Names(Menu), row.menuLeft);
+    EXPECT_EQ(temp.Names("home/Desktop"), std::vector<std::string>{"Desk.url"});
+    EXPECT_EQ(temp.ReadFile("home/Desktop/Desk.url"), "[InternetShortcut]\nURL=http://example.invalid/\n");
+    EXPECT_FALSE(temp.Present("t/d"));
+  }
+}
+
 TEST_F(ProcessingPageTest, TheCopyIsSkippedWhenTheInstallerRunsFromIt) {
   std::string const bundle = MakeBundle("t/b");
   temp.WriteFile("t/b/setup.app/Contents/Resources/setup.dat", "payload");
