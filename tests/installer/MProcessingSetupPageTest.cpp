@@ -436,6 +436,83 @@ TEST_F(ProcessingPageTest, AFreshInstallationStoppedHalfWayIsTakenBackByTheNextR
   }
 }
 
+// The folder a stopped fresh installation left is chosen again on the folder page: what that run
+// left (its files, journal, staged record, lock file) is its own, not the user's, so no question
+// comes; the new installation is the one a clean folder gets, with nothing of the stopped one
+// beside it. A lock file left alone goes the same way; one another run holds stays, and that run
+// is told of.
+TEST_F(ProcessingPageTest, TheFolderPageTakesBackWhatAStoppedRunLeftBeforeJudgingTheFolder) {
+  std::string const definition =
+      R"(<setup name="P"><directory id="d" name="D" default="{T}/Demo/Product" path="{T}/Demo/Product"/>)"
+      R"(<files enabled="1" destination="{d}"><file name="a.txt" op="create" content="a"/>)"
+      R"(<file name="b.txt" op="create" content="b"/></files>)"
+      R"(<onsuccess><info type="success"/></onsuccess><onerror><info type="error"/></onerror></setup>)";
+  auto fresh = [&] {
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    std::filesystem::create_directories(T());
+    boxes.clear();
+  };
+  // Next on the folder page with its default folder; the page it ends on.
+  auto choose = [&] {
+    Load(definition);
+    auto window = std::make_unique<MSetupWindow>(*library, FoldersThenProcessing());
+    window->currentPage->ProcessNextClick();
+    return window;
+  };
+  fresh();
+  ASSERT_EQ(Text(choose()->currentPage->ID), "onsuccess");
+  enginetest::Tree const installed = enginetest::Snapshot(T());
+
+  static std::string stopFragment;
+  struct Row {
+    char const* what;
+    std::function<void()> leave;
+  } const rows[] = {
+      {"stopped at a file's data", [] { stopFragment = "/b.txt"; }},
+      {"stopped at its record", [] { stopFragment = ".setup.state.msetup-new"; }},
+      {"a lone lock file", [this] { temp.WriteFile("t/Demo/Product/setup.state.lock", ""); }},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    fresh();
+    stopFragment.clear();
+    row.leave();
+    if (!stopFragment.empty()) {
+      std::string const child = MRunInChild([&] {
+        MSetFileWriteFailureForTests([](MString const& path) {
+          if (Text(path).find(stopFragment) != std::string::npos) _exit(0);
+          return false;
+        });
+        Load(definition);
+        MSetupWindow window(*library, wizardtest::InstallingFactory());
+        return std::string("not stopped");
+      });
+      ASSERT_EQ(child, "");
+      ASSERT_TRUE(temp.Present("t/Demo/Product/setup.state.journal"));
+    }
+    auto window = choose();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(Text(window->currentPage->ID), "onsuccess");
+    if (stopFragment.empty()) {
+      // The folder was there before: the record does not list it as made.
+      EXPECT_EQ(temp.Names("t/Demo/Product"), (std::vector<std::string>{"a.txt", "b.txt", "setup.app", "setup.state"}));
+    } else {
+      EXPECT_EQ(enginetest::Snapshot(T()), installed);
+    }
+  }
+
+  fresh();
+  temp.WriteFile("t/Demo/Product/setup.state.lock", "");
+  setuptest::LockHeldElsewhere other(T() + "/Demo/Product/setup.state");
+  ASSERT_TRUE(other.Held());
+  Answer(0);
+  auto window = choose();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{setuptest::AlreadyUnderWay});
+  EXPECT_EQ(Text(window->currentPage->ID), "directories");
+  EXPECT_EQ(temp.Names("t/Demo/Product"), std::vector<std::string>{"setup.state.lock"});
+}
+
 // Over an earlier installer copy, the copy takes its place only when the installation stands: a
 // failed run leaves the earlier one byte for byte, a run that stands replaces its files.
 TEST_F(ProcessingPageTest, AFailedRunLeavesAnEarlierInstallerCopyAsItWas) {
