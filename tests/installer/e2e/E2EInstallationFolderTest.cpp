@@ -288,6 +288,39 @@ TEST_F(E2EInstallationFolderTest, AnInstallationOnAFullDiskEndsOnAPageThatSaysIt
   }
 }
 
+// A full disk under /Library at the start, where the elevated installer copies the data it may not
+// rely on in place: the user is told which write failed and where, and that the installer is
+// whole, never that it is corrupt. Nothing is installed.
+TEST_F(E2EInstallationFolderTest, AFullDiskUnderLibraryAtTheStartSaysWhichWriteFailed) {
+  std::string const library = harness_.Host("/Library");
+  std::filesystem::create_directories(library);
+  ASSERT_EQ(mount("tmpfs", library.c_str(), "tmpfs", 0, "size=1m,mode=0755"), 0);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } const unmount{library};
+  std::filesystem::create_directories(library + "/Application Support/Quorvant/tmp");
+  {
+    std::ofstream filler(library + "/filler.bin", std::ios::binary);
+    std::string const chunk(1 << 16, 'f');
+    for (int i = 0; i < 32 && filler; ++i) filler.write(chunk.data(), chunk.size()).flush();
+  }
+  // The user's download, which root copies before it relies on it.
+  std::string const bundle = InstallerBundle();
+  ASSERT_EQ(chown(harness_.Host(bundle + "/Contents/Resources/setup.dat").c_str(), 4321, 4321), 0);
+  e2e::Result const r = harness_.Wait(Start(bundle, "full", "box Error writing | answer | Button0\n"));
+  std::string const transcript = Transcript("full");
+  EXPECT_EQ(r.status, 0) << r.errors << transcript;
+  EXPECT_EQ(e2e::Occurrences(transcript, "corrupt"), 0) << transcript;
+  EXPECT_EQ(e2e::Occurrences(transcript,
+                             "Error writing to file \"/Library/Application Support/Quorvant/tmp\". Probably disk "
+                             "full.\\n\\nSetup copies its installer data there to check and install them. The "
+                             "installer itself is not damaged: make room on that disk, then start it again."),
+            1)
+      << transcript;
+  EXPECT_FALSE(There("/Applications/Demo"));
+}
+
 // Root installed the product into /Applications/Demo; the installer is started again by the user,
 // who declines the relaunch with administrator rights. The folder page's Next says that
 // administrator rights are needed to change root's folder and how to get them, and the page
