@@ -25,6 +25,7 @@
 #include "io/MModuleInstance.h"
 #include "io/MPathFormat.h"
 #include "io/MSystemPath.h"
+#include "io/MWriteFailure.h"
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
 #include "widgets/MMessageDialog.h"
@@ -198,6 +199,7 @@ void MProcessingSetupPage::RunPage() {
   try {
     Install();
   } catch (MException& e) {
+    why_ = CauseOf(e);
     // The lock file goes with what the run made, and the folders it made with it.
     if (nothingLeft_) {
       runLock_.RemoveFile();
@@ -226,6 +228,8 @@ void MProcessingSetupPage::Install() {
   auto const log = [&engine](MString const& line) { engine.Log(line); };
   // Everything the installation writes is one transaction, committed with its record: a failure
   // (or a kill, found by the next run) leaves nothing of it and what it replaced as it was.
+  MWriteFailure::Clear();
+  overEarlier_ = false;
   MSetupTransaction transaction(MSetupTransaction::JournalPath(statePath), log);
   engine.transaction = &transaction;
   try {
@@ -238,6 +242,7 @@ void MProcessingSetupPage::Install() {
     transaction.AddFolders(made);
     // Read before anything is written, while the registry still names the earlier installation.
     std::unique_ptr<MXmlItem> earlier = MEarlierInstallation::ReadOwnRecord(root, mainPath, log);
+    overEarlier_ = earlier != nullptr;
     MakeDestinations(root, transaction);
     engine.Process(&root, &window.library, infoText, fileInfoText, fileProgress, totalProgress, 0);
     FlushMessages();
@@ -290,7 +295,20 @@ MString MProcessingSetupPage::MenuFolder() {
 }
 
 MString MProcessingSetupPage::FailureText(MString const& cause) const {
-  return MFailureText(MFailedRun::Installation, cause, nothingLeft_, mainPath);
+  return MFailureText(MFailedRun::Installation, cause, nothingLeft_, mainPath, MString(), why_, overEarlier_);
+}
+
+MFailureCause MProcessingSetupPage::CauseOf(MException const& e) {
+  MFailureCause const cause = MFailureCauseOf(e, MWriteFailure::Last());
+  if (cause != MFailureCause::Other) return cause;
+  // A file of the running installer's own bundle that cannot be copied (a pipe, a folder that
+  // cannot be read) is a damaged installer, whatever the disk.
+  if (MModuleInstance && !MModuleInstance->path.IsEmpty()) {
+    MString bundle = MFile::GetCorrectPath(MModuleInstance->path);
+    bundle << "/";
+    if (e.message.Search(bundle, 0) >= 0) return MFailureCause::DamagedInstaller;
+  }
+  return cause;
 }
 
 void MProcessingSetupPage::SetDestinations(MXmlItem& root) {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/MError.h"
+#include "core/MLocale.h"
 #include "core/MException.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MRecordTrust.h"
@@ -21,6 +22,7 @@
 #include "io/MPathFormat.h"
 #include "io/MRootOwnership.h"
 #include "io/MUserRights.h"
+#include "io/MWriteFailure.h"
 #include "io/MXmlItem.h"
 
 namespace {
@@ -204,8 +206,10 @@ void SyncStaged(std::vector<Entry> const& entries) {
     if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0 || !synced.insert(st.st_dev).second) continue;
     // The walk's descriptors only name folders; syncing needs one opened for reading.
     Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (readable.Get() < 0 || syncfs(readable.Get()) != 0)
+    if (readable.Get() < 0 || syncfs(readable.Get()) != 0) {
+      MWriteFailure::Note(errno);
       MThrow(256, "Error writing to file \"{0}\". Probably disk full.", MFileSystem::FromSystemPath(entry.path.c_str()));
+    }
   }
 }
 
@@ -306,6 +310,17 @@ void Say(std::function<void(MString const&)> const& log, char const* text, std::
   log(line);
 }
 
+// A journal's write that fails is told as the record's: the journal is the record's own part, and
+// its name means nothing to the user.
+[[noreturn]] void ThrowJournalWriteError(MString const& journalPath) {
+  MString shown = journalPath;
+  MString const end(".journal");
+  if (shown.GetLength() > end.GetLength() &&
+      MLocale::CompareStrings(shown, shown.GetLength() - end.GetLength(), end, 0, end.GetLength()) == 0)
+    shown = shown.GetSubString(0, shown.GetLength() - end.GetLength());
+  MThrow(256, "Error writing to file \"{0}\". Probably disk full.", shown);
+}
+
 }  // namespace
 
 MString MSetupTransaction::TempName(MString const& name) {
@@ -355,7 +370,7 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
     journal_.Write(head.data(), static_cast<int>(head.size()));
   } catch (MException&) {
     RemoveJournal();
-    throw;
+    ThrowJournalWriteError(journalPath_);
   }
 }
 
@@ -376,16 +391,24 @@ void MSetupTransaction::AppendNormalized(char kind, std::string path) {
     std::string line;
     line.reserve(entry.path.size() + 3);
     AppendLine(line, entry);
-    journal_.Write(line.data(), static_cast<int>(line.size()));
+    WriteJournal(line);
   }
   entries_.push_back(std::move(entry));
+}
+
+void MSetupTransaction::WriteJournal(std::string const& text) {
+  try {
+    journal_.Write(text.data(), static_cast<int>(text.size()));
+  } catch (MException&) {
+    ThrowJournalWriteError(journalPath_);
+  }
 }
 
 void MSetupTransaction::AppendEntries(std::vector<Entry> entries) {
   if (journal_.IsOpen()) {
     std::string lines;
     for (Entry const& entry : entries) AppendLine(lines, entry);
-    journal_.Write(lines.data(), static_cast<int>(lines.size()));
+    WriteJournal(lines);
   }
   for (Entry& entry : entries) entries_.push_back(std::move(entry));
 }
@@ -415,17 +438,23 @@ void MSetupTransaction::StageRecord(MXmlItem const& record, MString const& path)
                                   MSet<unsigned char>(OpenWrite | OpenCreate));
   else
     file.Create(folder, temp);
-  record.Save(file, 0, MString("utf-8"));
-  file.Close();
+  try {
+    record.Save(file, 0, MString("utf-8"));
+    file.Close();
+  } catch (MException&) {
+    // Told by the record's own name: the staged one is hidden.
+    MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path);
+  }
 }
 
 void MSetupTransaction::Commit() {
   SyncStaged(entries_);
   if (journal_.IsOpen()) {
-    char const mark[] = {CommitMark, '\n'};
-    journal_.Write(mark, 2);
-    if (fsync(journal_.GetDescriptor()) != 0)
-      MThrow(256, "Error writing to file \"{0}\". Probably disk full.", journalPath_);
+    WriteJournal(std::string{CommitMark, '\n'});
+    if (fsync(journal_.GetDescriptor()) != 0) {
+      MWriteFailure::Note(errno);
+      ThrowJournalWriteError(journalPath_);
+    }
   }
   committed_ = true;
   std::string failed;

@@ -270,37 +270,72 @@ TEST_F(ProcessingPageTest, SavesThatFailLeaveNoHalfFile) {
         << name;
 }
 
-TEST_F(ProcessingPageTest, ErrorsEndOnTheErrorPage) {
+// Each cause of a failure ends on the error page with words that fit it: a write is told by the
+// file the user knows (never a staged name or the journal), and the advice is room only for a full
+// disk, a new download for a damaged installer (a name its data may not hold, data that end early,
+// a pipe in its bundle).
+TEST_F(ProcessingPageTest, ErrorsEndOnTheErrorPageWithAdviceThatFitsTheCause) {
+  std::string const room = "Make room on the disk or choose another folder, then run the installer again.";
+  std::string const download = "The installer is damaged: please download it again, then run the new one.";
+  std::string const again = "Choose another folder or run the installer again.";
+  std::string const oneFile =
+      R"(<files enabled="1" destination="{T}/d"><file name="f03.bin" op="create" content="hello"/></files>)";
+  auto failWritesTo = [](std::string fragment) -> std::function<void()> {
+    return [fragment] {
+      static std::string failing;
+      failing = fragment;
+      MSetFileWriteFailureForTests([](MString const& path) { return Text(path).find(failing) != std::string::npos; });
+    };
+  };
   struct Row {
     char const* name;
     std::string body;
     std::function<void()> beforeRun;
     std::string box;
-    bool registered;
+    std::string advice;
   } const rows[] = {
-      {"short payload", R"(<files enabled="1" destination="{T}/d"><file name="a.txt" op="create" content="hello"/></files>)",
+      {"short payload", oneFile,
        [this] {
          // The archive ends under the installer inside the file's data.
          MXmlItem& file = *Definition().GetSubItem(MString("files"))->GetSubItem(MString("file"));
          archive->cutAt = MLocale::StringToInteger(file.GetAttribute(MString("filestart"), MString()), 10) + 2;
          archive->cutEnd = archive->cutAt + 1000;
        },
-       "Could not read required data from stream.", false},
-      {"refused shortcut folder", R"(<shortcutdirectory name="../out"/>)", {}, "Invalid file name \"../out\".", false},
-      {"no destination", R"(<files enabled="1"/>)", {}, "Could not find required attribute (destination).", false},
+       "Could not read required data from stream.", download},
+      {"refused shortcut folder", R"(<shortcutdirectory name="../out"/>)", {}, "Invalid file name \"../out\".",
+       download},
+      {"a pipe in the installer's bundle", "",
+       [this] { ASSERT_EQ(mkfifo(temp.At("Downloads/setup.app/Contents/pipe").c_str(), 0644), 0); },
+       "File \"" + temp.At("Downloads/setup.app/Contents/pipe") +
+           "\" could not be open. Make sure it exists.",
+       download},
+      {"no destination", R"(<files enabled="1"/>)", {}, "Could not find required attribute (destination).", again},
+      {"a full disk under a file it replaces", oneFile, failWritesTo("f03.bin"),
+       "Error writing to file \"" + T() + "/d/f03.bin\". Probably disk full.", room},
+      {"a full disk under its record", oneFile, failWritesTo("setup.state.msetup-new"),
+       "Error writing to file \"" + temp.At(Global) + "/setup.state\". Probably disk full.", room},
+      {"a full disk under its journal", oneFile, failWritesTo("setup.state.journal"),
+       "Error writing to file \"" + temp.At(Global) + "/setup.state\". Probably disk full.", room},
   };
   for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
     std::filesystem::remove_all(temp.At("root"));
+    std::filesystem::remove_all(temp.At("t"));
+    temp.WriteFile("t/d/f03.bin", "the user's");
     boxes.clear();
     auto window = Wizard("<setup name=\"P\">" + row.body + "<onerror><info type=\"error\"/></onerror></setup>",
                          row.beforeRun);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{}) << row.name;
-    ASSERT_EQ(window->currentPage, window->errorPage) << row.name;
-    EXPECT_EQ(ErrorPageText(*window), row.box + "\n\n" + NothingLeft) << row.name;
-    EXPECT_FALSE(temp.Present(std::string(Global) + "/setup.app")) << row.name;
-    EXPECT_FALSE(temp.Present(std::string(Global) + "/setup.state")) << row.name;
-    EXPECT_EQ(temp.Present(std::string(Global) + "/MInstallations.dat"), row.registered) << row.name;
-    EXPECT_FALSE(temp.Present("root/Library/Application Support/Quorvant/out")) << row.name;
+    MSetFileWriteFailureForTests(nullptr);
+    std::filesystem::remove(temp.At("Downloads/setup.app/Contents/pipe"));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    ASSERT_EQ(window->currentPage, window->errorPage);
+    EXPECT_EQ(ErrorPageText(*window),
+              row.box + "\n\nThe installation has failed, and nothing of it is left on this computer. " + row.advice);
+    EXPECT_EQ(temp.ReadFile("t/d/f03.bin"), "the user's");
+    EXPECT_FALSE(temp.Present(std::string(Global) + "/setup.app"));
+    EXPECT_FALSE(temp.Present(std::string(Global) + "/setup.state"));
+    EXPECT_FALSE(temp.Present(std::string(Global) + "/MInstallations.dat"));
+    EXPECT_FALSE(temp.Present("root/Library/Application Support/Quorvant/out"));
   }
 }
 
