@@ -824,6 +824,29 @@ std::string Listing(MXmlItem const& record, std::string const& t) {
 // a kept item the new installation did not write as "leave"); a group placed elsewhere comes
 // whole after the new ones. A record of another product, or one that cannot be read as the
 // folder's own, gives nothing.
+// A run over an earlier installation that fails leaves that one as it was, and says so: not that
+// nothing is left on the computer.
+TEST_F(ProcessingPageTest, AFailedRunOverAnEarlierInstallationSaysThatOneIsAsItWas) {
+  std::string const definition =
+      R"(<setup name="P"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"
+      R"(<file name="a.txt" op="create" content="a"/><file name="b.txt" op="create" content="b"/></files>)"
+      R"(<onerror><info type="error"/></onerror></setup>)";
+  ASSERT_NE(Wizard(definition)->currentPage, nullptr);
+  enginetest::Tree const earlier = enginetest::Snapshot(T());
+  auto window = Wizard(definition, [] {
+    MSetFileWriteFailureForTests([](MString const& path) { return Text(path).find("b.txt") != std::string::npos; });
+  });
+  MSetFileWriteFailureForTests(nullptr);
+  ASSERT_EQ(window->currentPage, window->errorPage);
+  EXPECT_EQ(ErrorPageText(*window), "Error writing to file \"" + T() +
+                                        "/d/b.txt\". Probably disk full.\n\nThe installation has failed, and the "
+                                        "earlier installation in " +
+                                        T() +
+                                        "/d is as it was. Make room on the disk or choose another folder, then run "
+                                        "the installer again.");
+  EXPECT_EQ(enginetest::Snapshot(T()), earlier);
+}
+
 TEST_F(ProcessingPageTest, AnInstallationOverAnEarlierOneKeepsWhatThatOneInstalled) {
   std::string const definition =
       R"(<setup name="Demo Product"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"
