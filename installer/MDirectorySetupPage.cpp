@@ -107,7 +107,11 @@ void TakeBackStoppedRun(MString const& folder) {
   if (MFile::Exists(state) || MFile::Exists(journal)) return;
   lock.RemoveFile();
   lock.Unlock();
-  for (auto at = made.rbegin(); at != made.rend(); ++at) {
+  std::vector<MString> folders = made;
+  // A folder a run left with nothing but its lock file in it (one stopped before its journal
+  // listed the folder, or an uninstallation stopped after its record went) was that run's own.
+  if (folders.empty()) folders.push_back(folder);
+  for (auto at = folders.rbegin(); at != folders.rend(); ++at) {
     try {
       MFile::DeleteDir(*at);
     } catch (MException&) {

@@ -530,7 +530,7 @@ TEST_F(ProcessingPageTest, TheFolderPageTakesBackWhatAStoppedRunLeftBeforeJudgin
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
     EXPECT_EQ(Text(window->currentPage->ID), "onsuccess");
     if (stopFragment.empty()) {
-      // The folder was there before: the record does not list it as made.
+      // The folder that held only the lock goes with it and is made anew; the one above stays.
       EXPECT_EQ(temp.Names("t/Demo/Product"), (std::vector<std::string>{"a.txt", "b.txt", "setup.app", "setup.state"}));
     } else {
       EXPECT_EQ(enginetest::Snapshot(T()), installed);

@@ -288,6 +288,32 @@ TEST_F(E2EInstallationFolderTest, AnInstallationOnAFullDiskEndsOnAPageThatSaysIt
   }
 }
 
+// A fresh installation stopped while it works leaves its own files in /Applications/Demo; the next
+// run into that folder asks nothing about them, takes them back and installs as into a clean
+// folder, and its uninstaller then leaves nothing of either run behind.
+TEST_F(E2EInstallationFolderTest, AFolderAStoppedInstallationLeftIsNoFolderOfOtherItems) {
+  std::string const bundle = InstallerBundle();
+  e2e::Result const stopped =
+      harness_.Wait(Start(bundle, "stopped", e2e::PastTheChoices() + Wizard + "processing | stop\n"));
+  ASSERT_EQ(stopped.status, 0) << stopped.errors << Transcript("stopped");
+  ASSERT_TRUE(There("/Applications/Demo/setup.state.lock")) << Transcript("stopped");
+  ASSERT_FALSE(There("/Applications/Demo/setup.state"));
+
+  e2e::Result const again =
+      harness_.Wait(Start(bundle, "again", e2e::PastTheChoices() + Wizard + "onsuccess | click | Exit\n"));
+  std::string const transcript = Transcript("again");
+  EXPECT_EQ(again.status, 0) << again.errors << transcript;
+  EXPECT_EQ(e2e::Occurrences(transcript, "box "), 0) << transcript;
+  EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/a.txt"), "hello");
+  EXPECT_FALSE(There("/Applications/Demo/Demo"));
+
+  e2e::Result const removed = harness_.Wait(
+      Start("/Applications/Demo/setup.app", "removed",
+            "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n"));
+  EXPECT_EQ(removed.status, 0) << removed.errors << Transcript("removed");
+  EXPECT_FALSE(There("/Applications/Demo")) << Transcript("removed");
+}
+
 // A full disk under /Library at the start, where the elevated installer copies the data it may not
 // rely on in place: the user is told which write failed and where, and that the installer is
 // whole, never that it is corrupt. Nothing is installed.
