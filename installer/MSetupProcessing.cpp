@@ -631,7 +631,12 @@ bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath
     if (!target.CreateNew(into, entry)) ThrowNotCreated(fullPath);
     return false;
   }
-  // The old file stays whole until the run commits: the new one is written beside it.
+  // The old file stays whole until the run commits: the new one is written beside it. A folder
+  // standing at that name is someone's and no staged file of this run: the run does not list it.
+  std::string stagedName, stagedPath;
+  if (into.GetEntryPath(MSetupTransaction::TempName(entry), stagedName, stagedPath) &&
+      KindAt(into, stagedName) == MFileSystem::Kind::Folder)
+    ThrowNotCreated(fullPath);
   txn_->AddStagedNormalized(path);
   if (!target.CreateNew(into, MSetupTransaction::TempName(entry))) {
     // What a run stopped earlier left under that name (the journal's undo would have taken it).

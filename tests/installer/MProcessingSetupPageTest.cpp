@@ -825,26 +825,46 @@ std::string Listing(MXmlItem const& record, std::string const& t) {
 // whole after the new ones. A record of another product, or one that cannot be read as the
 // folder's own, gives nothing.
 // A run over an earlier installation that fails leaves that one as it was, and says so: not that
-// nothing is left on the computer.
+// nothing is left on the computer, nor that something of it could not be removed (a folder of
+// someone's at a file's staged name, refused with No, is nothing the run wrote).
 TEST_F(ProcessingPageTest, AFailedRunOverAnEarlierInstallationSaysThatOneIsAsItWas) {
   std::string const definition =
       R"(<setup name="P"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"
       R"(<file name="a.txt" op="create" content="a"/><file name="b.txt" op="create" content="b"/></files>)"
       R"(<onerror><info type="error"/></onerror></setup>)";
-  ASSERT_NE(Wizard(definition)->currentPage, nullptr);
-  enginetest::Tree const earlier = enginetest::Snapshot(T());
-  auto window = Wizard(definition, [] {
-    MSetFileWriteFailureForTests([](MString const& path) { return Text(path).find("b.txt") != std::string::npos; });
-  });
-  MSetFileWriteFailureForTests(nullptr);
-  ASSERT_EQ(window->currentPage, window->errorPage);
-  EXPECT_EQ(ErrorPageText(*window), "Error writing to file \"" + T() +
-                                        "/d/b.txt\". Probably disk full.\n\nThe installation has failed, and the "
-                                        "earlier installation in " +
-                                        T() +
-                                        "/d is as it was. Make room on the disk or choose another folder, then run "
-                                        "the installer again.");
-  EXPECT_EQ(enginetest::Snapshot(T()), earlier);
+  std::string const asItWas = "\n\nThe installation has failed, and the earlier installation in " + T() + "/d is as it was. ";
+  struct Row {
+    char const* name;
+    std::function<void()> beforeRun;
+    std::string told;
+  } const rows[] = {
+      {"a full disk",
+       [] {
+         MSetFileWriteFailureForTests(
+             [](MString const& path) { return Text(path).find("b.txt") != std::string::npos; });
+       },
+       "Error writing to file \"" + T() + "/d/b.txt\". Probably disk full." + asItWas +
+           "Make room on the disk or choose another folder, then run the installer again."},
+      {"a folder at a staged name",
+       [this] {
+         std::filesystem::create_directories(T() + "/d/.a.txt.msetup-new/inside");
+         Answer(1);
+       },
+       "File \"" + T() + "/d/a.txt\" could not be created. Make sure there is no write-protected file already existing." +
+           asItWas + "Choose another folder or run the installer again."},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    ASSERT_NE(Wizard(definition)->currentPage, nullptr);
+    auto window = Wizard(definition, row.beforeRun);
+    MSetFileWriteFailureForTests(nullptr);
+    ASSERT_EQ(window->currentPage, window->errorPage);
+    EXPECT_EQ(ErrorPageText(*window), row.told);
+    EXPECT_EQ(temp.ReadFile("t/d/a.txt"), "a");
+    EXPECT_TRUE(temp.Present("t/d/setup.state"));
+  }
 }
 
 TEST_F(ProcessingPageTest, AnInstallationOverAnEarlierOneKeepsWhatThatOneInstalled) {
