@@ -229,7 +229,9 @@ void MProcessingSetupPage::Install() {
   // Everything the installation writes is one transaction, committed with its record: a failure
   // (or a kill, found by the next run) leaves nothing of it and what it replaced as it was.
   MWriteFailure::Clear();
-  overEarlier_ = false;
+  // Any installation whose record stands there stays as it was when this run fails, also one the
+  // run fails before it reads.
+  overEarlier_ = MFileSystem::GetKind(MFile::GetCorrectPath(statePath)) == MFileSystem::Kind::Other;
   MSetupTransaction transaction(MSetupTransaction::JournalPath(statePath), log);
   engine.transaction = &transaction;
   try {
@@ -242,7 +244,6 @@ void MProcessingSetupPage::Install() {
     transaction.AddFolders(made);
     // Read before anything is written, while the registry still names the earlier installation.
     std::unique_ptr<MXmlItem> earlier = MEarlierInstallation::ReadOwnRecord(root, mainPath, log);
-    overEarlier_ = earlier != nullptr;
     MakeDestinations(root, transaction);
     engine.Process(&root, &window.library, infoText, fileInfoText, fileProgress, totalProgress, 0);
     FlushMessages();

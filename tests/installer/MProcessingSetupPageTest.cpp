@@ -845,6 +845,13 @@ TEST_F(ProcessingPageTest, AFailedRunOverAnEarlierInstallationSaysThatOneIsAsItW
        },
        "Error writing to file \"" + T() + "/d/b.txt\". Probably disk full." + asItWas +
            "Make room on the disk or choose another folder, then run the installer again."},
+      {"a full disk under its journal, before the earlier record is read",
+       [] {
+         MSetFileWriteFailureForTests(
+             [](MString const& path) { return Text(path).find("setup.state.journal") != std::string::npos; });
+       },
+       "Error writing to file \"" + T() + "/d/setup.state\". Probably disk full." + asItWas +
+           "Make room on the disk or choose another folder, then run the installer again."},
       {"a folder at a staged name",
        [this] {
          std::filesystem::create_directories(T() + "/d/.a.txt.msetup-new/inside");
