@@ -20,11 +20,14 @@ bool BeginsAs(MString const& message, char const* pattern) {
 }  // namespace
 
 MFailureCause MFailureCauseOf(MException const& e, int writeError) {
-  if (e.code == 256 && (writeError == ENOSPC || writeError == EDQUOT)) return MFailureCause::NoRoom;
   // Names the installer's data may not hold, and data that end early.
   if (BeginsAs(e.message, "Invalid file name \"{0}\".") ||
       BeginsAs(e.message, "Could not read required data from stream."))
     return MFailureCause::DamagedInstaller;
+  // The write that failed is the one the run ends with, and the disk said it is full.
+  if (BeginsAs(e.message, "Error writing to file \"{0}\". Probably disk full.") &&
+      (writeError == ENOSPC || writeError == EDQUOT))
+    return MFailureCause::NoRoom;
   return MFailureCause::Other;
 }
 
