@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "core/MError.h"
-#include "core/MLocale.h"
 #include "core/MException.h"
+#include "core/MLocale.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MRecordTrust.h"
 #include "io/MFile.h"
