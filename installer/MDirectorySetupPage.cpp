@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <string>
+#include <vector>
 
 #include "core/MException.h"
 #include "core/MLocale.h"
@@ -11,9 +12,12 @@
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "installer/MInstallationFolder.h"
+#include "installer/MInstallationRecord.h"
 #include "installer/MSetupDefinition.h"
+#include "installer/MSetupTransaction.h"
 #include "installer/MSetupWindow.h"
 #include "io/MFile.h"
+#include "io/MFileLock.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
 #include "io/MXmlItem.h"
@@ -49,7 +53,24 @@ bool NamesAnotherFolder(MString const& text) {
   return false;
 }
 
-// The folder is there and holds anything; one that cannot be read holds something.
+MString Joined(MString const& a, char const* b) {
+  MString joined(a);
+  joined << b;
+  return joined;
+}
+
+// What the installer itself keeps beside a record: its lock file, its journal and the files it
+// stages under a temporary name (".<name>.msetup-new" or ".msetup-<digest>.new").
+bool IsInstallersOwn(std::string const& name) {
+  auto const ends = [&name](std::string const& end) {
+    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+  };
+  if (name == "setup.state.lock" || name == "setup.state.journal") return true;
+  if (name.empty() || name[0] != '.') return false;
+  return ends(".msetup-new") || (name.rfind(".msetup-", 0) == 0 && ends(".new"));
+}
+
+// The folder is there and holds anything of the user's; one that cannot be read holds something.
 bool HoldsItems(MString const& folder) {
   std::string path;
   if (!MFile::IsDirectory(folder) || !MFileSystem::ToSystemPath(folder, path)) return false;
@@ -58,7 +79,7 @@ bool HoldsItems(MString const& folder) {
   bool items = false;
   while (dirent const* entry = readdir(listing)) {
     std::string const name = entry->d_name;
-    if (name != "." && name != "..") {
+    if (name != "." && name != ".." && !IsInstallersOwn(name)) {
       items = true;
       break;
     }
@@ -67,10 +88,37 @@ bool HoldsItems(MString const& folder) {
   return items;
 }
 
-MString Joined(MString const& a, char const* b) {
-  MString joined(a);
-  joined << b;
-  return joined;
+// A run stopped in the folder before its record stood is finished or undone, and a lock file that
+// no record stands beside (an uninstallation stopped after its record went) goes: both only under
+// the lock, so a run at work there now is left alone. The folders the undone run made go again
+// while empty, as they would have with it.
+void TakeBackStoppedRun(MString const& folder) {
+  MString const state = MPathFormat<0>::AppendPath(folder, MString("setup.state"));
+  MString const journal = MSetupTransaction::JournalPath(state);
+  MString const lockPath = Joined(state, ".lock");
+  if (MFile::Exists(state) || !(MFile::Exists(journal) || MFile::Exists(lockPath))) return;
+  MFileLock lock;
+  try {
+    if (lock.TryLock(lockPath) != MFileLock::Outcome::Held) return;
+  } catch (MException&) {
+    return;  // the processing page tells what keeps the lock
+  }
+  std::vector<MString> const made = MSetupTransaction::Recover(journal);
+  // A run that stood after all (its journal finished it) keeps its lock file with its record.
+  if (MFile::Exists(state) || MFile::Exists(journal)) return;
+  lock.RemoveFile();
+  lock.Unlock();
+  std::vector<MString> folders = made;
+  // A folder a run left with nothing but its lock file in it (one stopped before its journal
+  // listed the folder, or an uninstallation stopped after its record went) was that run's own.
+  if (folders.empty()) folders.push_back(folder);
+  for (auto at = folders.rbegin(); at != folders.rend(); ++at) {
+    try {
+      MFile::DeleteDir(*at);
+    } catch (MException&) {
+      // Holds something after all: it stays.
+    }
+  }
 }
 
 // The destination a "files" or "copy" element installs into.
@@ -303,8 +351,12 @@ MString MDirectorySetupPage::ProductFolderIn(MString const& folder, MXmlItem& di
 }
 
 MDirectorySetupPage::ItemsAnswer MDirectorySetupPage::AskAboutItemsIn(MString const& folder, MXmlItem& directory) {
-  // An installation there (its record) is changed in its place: what is its is known.
-  if (!HoldsItems(folder) || MFile::IsSoftwareInstallationPath(folder)) return ItemsAnswer::Among;
+  TakeBackStoppedRun(folder);
+  // An installation there (its record) is changed in its place: what is its is known. A journal
+  // that stays is a run at work there, which the processing page tells; what it lists is its own.
+  MString const state = MInstallationRecord::PathIn(folder);
+  if (!HoldsItems(folder) || MFile::Exists(state) || MFile::Exists(MSetupTransaction::JournalPath(state)))
+    return ItemsAnswer::Among;
   // The product's earlier installation there is updated in its place.
   try {
     if (MFileSystem::IsSameText(MResolvedInstallationFolder(MFile::GetSoftwareInstallationPath(

@@ -42,6 +42,14 @@ void MOpenInstallerTemporaryFile(MFileStream& file) {
   }
 }
 
+MPrivateCopyFailure::MPrivateCopyFailure(MException const& cause)
+    : MException(cause.context,
+                 MString(cause.message) << "\n\n"
+                                        << MTranslated("Setup copies its installer data there to check and install them. "
+                                                       "The installer itself is not damaged: make room on that disk, "
+                                                       "then start it again."),
+                 cause.code) {}
+
 bool MPayloadNeedsPrivateCopy(int fd) {
   if (!IsElevatedForPrivateCopy()) return false;
   // What cannot be looked at cannot be trusted.
@@ -60,7 +68,11 @@ MString MCopyPayloadPrivately(MFileStream& source, MFileStream& copy, char const
   for (;;) {
     int const n = reader.Read(block.get(), kPrivateCopyBlock);
     if (n <= 0) break;
-    copy.Write(block.get(), n);
+    try {
+      copy.Write(block.get(), n);
+    } catch (MException& e) {
+      throw MPrivateCopyFailure(e);
+    }
     md5.Write(block.get(), n);
     progress->Set(static_cast<double>(reader.GetPosition()), 0);
   }

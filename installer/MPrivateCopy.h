@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MException.h"
 #include "core/MString.h"
 
 class MFileStream;
@@ -20,6 +21,13 @@ bool MPayloadNeedsPrivateCopy(int fd);
 
 // Copies source, from its start, into copy (an empty temporary file) and hashes the same bytes
 // on the way, under a progress window with text; returns the MD5 as 32 upper-case hexadecimal
-// digits. The copy is left at position 0. Read and write errors throw; source's position is its
-// own afterwards.
+// digits. The copy is left at position 0. Read errors throw, write errors throw an
+// MPrivateCopyFailure; source's position is its own afterwards.
 MString MCopyPayloadPrivately(MFileStream& source, MFileStream& copy, char const* text);
+
+// A write to the installer's own copy of its data failed (the disk it went to is full): the
+// installer is whole. The message is the write's own, with what the copy is for and what to do.
+class MPrivateCopyFailure : public MException {
+public:
+  explicit MPrivateCopyFailure(MException const& cause);
+};

@@ -28,6 +28,7 @@
 #include "io/MModuleInstance.h"
 #include "io/MPathFormat.h"
 #include "io/MSystemPath.h"
+#include "io/MWriteFailure.h"
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
 #include "widgets/MMessageDialog.h"
@@ -184,6 +185,7 @@ bool MProcessingSetupPage::TakeLock() {
   MMadeFolders::Add(root, madeByStoppedRun);
   // The journal lists the folders made so far at once: a run stopped from here on leaves them to
   // the next one, which takes them back while empty.
+  MWriteFailure::Clear();
   try {
     run_ = std::make_unique<MSetupTransaction>(
         MSetupTransaction::JournalPath(MInstallationRecord::PathIn(mainPath)),
@@ -240,6 +242,7 @@ void MProcessingSetupPage::RunPage() {
   try {
     Install();
   } catch (MException& e) {
+    why_ = CauseOf(e);
     // The lock file goes with what the run made, and the folders it made with it.
     if (nothingLeft_) {
       runLock_.RemoveFile();
@@ -268,6 +271,9 @@ void MProcessingSetupPage::Install() {
   auto const log = [&engine](MString const& line) { engine.Log(line); };
   // Everything the installation writes is one transaction, committed with its record: a failure
   // (or a kill, found by the next run) leaves nothing of it and what it replaced as it was.
+  // Any installation whose record stands there stays as it was when this run fails, also one the
+  // run fails before it reads.
+  overEarlier_ = MFileSystem::GetKind(MFile::GetCorrectPath(statePath)) == MFileSystem::Kind::Other;
   if (!run_) {
     M_ASSERT(runFailure_, "The installation runs only once its lock is taken");
     nothingLeft_ = true;
@@ -278,7 +284,6 @@ void MProcessingSetupPage::Install() {
   log_ = log;
   MScopeGuard forget([this] { log_ = nullptr; });
   engine.transaction = &transaction;
-  bool shortcuts = false;
   try {
     // Read before anything is written, while the registry still names the earlier installation.
     std::unique_ptr<MXmlItem> earlier = MEarlierInstallation::ReadOwnRecord(root, mainPath, log);
@@ -292,9 +297,8 @@ void MProcessingSetupPage::Install() {
     MInstallationName(root);  // "name" is required beside "installationname" too
 
     infoText->SetContent(MContent(MString("Creating shortcuts..."), MContent::SingleLine));
-    // Links of an earlier installation are the same links: only a first installation takes them
-    // back when it fails.
-    shortcuts = !earlier;
+    // The journal lists each link this run makes: a failure takes back those and no other of the
+    // same name.
     transaction_ = &transaction;
     CreateShortcuts(MenuFolder(), root);
     transaction_ = nullptr;
@@ -310,7 +314,6 @@ void MProcessingSetupPage::Install() {
     engine.transaction = nullptr;
     transaction_ = nullptr;
     nothingLeft_ = transaction.RollBack();
-    if (shortcuts) MGuarded("Links", [&] { MSetupShortcuts::DeleteShortcuts(MenuFolder(), root, window.adminRights != 0); });
     throw;
   }
   engine.transaction = nullptr;
@@ -336,7 +339,20 @@ MString MProcessingSetupPage::MenuFolder() {
 }
 
 MString MProcessingSetupPage::FailureText(MString const& cause) const {
-  return MFailureText(MFailedRun::Installation, cause, nothingLeft_, mainPath);
+  return MFailureText(MFailedRun::Installation, cause, nothingLeft_, mainPath, MString(), why_, overEarlier_);
+}
+
+MFailureCause MProcessingSetupPage::CauseOf(MException const& e) {
+  MFailureCause const cause = MFailureCauseOf(e, MWriteFailure::Last());
+  if (cause != MFailureCause::Other) return cause;
+  // A file of the running installer's own bundle that cannot be copied (a pipe, a folder that
+  // cannot be read) is a damaged installer, whatever the disk.
+  if (MModuleInstance && !MModuleInstance->path.IsEmpty()) {
+    MString bundle = MFile::GetCorrectPath(MModuleInstance->path);
+    bundle << "/";
+    if (e.message.Search(bundle, 0) >= 0) return MFailureCause::DamagedInstaller;
+  }
+  return cause;
 }
 
 void MProcessingSetupPage::SetDestinations(MXmlItem& root) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "installer/MResultTexts.h"
 #include "installer/MSetupPage.h"
 #include "io/MFileLock.h"
 
@@ -69,6 +70,7 @@ private:
   MString MenuFolder();
   // The box of a failed installation: its cause, that it failed, what is left and what to do.
   MString FailureText(MString const& cause) const;
+  static MFailureCause CauseOf(MException const& e);
 
   MFileLock runLock_;
   // The lock is held, or this run may not make one there (a user's run on root's folder, which can
@@ -76,6 +78,9 @@ private:
   bool mayWrite_ = false;
   // A failed run took back everything it wrote.
   bool nothingLeft_ = true;
+  // Why the run failed, for the advice, and whether it was to replace an earlier installation.
+  MFailureCause why_ = MFailureCause::Other;
+  bool overEarlier_ = false;
   // Why the installation cannot start (a refused folder, one that cannot be made), told when the
   // page runs.
   MString refusal_;

@@ -1,25 +1,63 @@
 #include "installer/MResultTexts.h"
 
+#include <cerrno>
+
+#include "core/MException.h"
+#include "core/MLocale.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 
+namespace {
+
+// The message begins as the pattern does up to its first place.
+bool BeginsAs(MString const& message, char const* pattern) {
+  MString const translated = MTranslated(pattern);
+  int const place = translated.Search(MString("{0}"), 0);
+  int const length = place < 0 ? translated.GetLength() : place;
+  return message.GetLength() >= length && MLocale::CompareStrings(message, 0, translated, 0, length) == 0;
+}
+
+}  // namespace
+
+MFailureCause MFailureCauseOf(MException const& e, int writeError) {
+  // Names the installer's data may not hold, and data that end early.
+  if (BeginsAs(e.message, "Invalid file name \"{0}\".") ||
+      BeginsAs(e.message, "Could not read required data from stream."))
+    return MFailureCause::DamagedInstaller;
+  // The write that failed is the one the run ends with, and the disk said it is full.
+  if (BeginsAs(e.message, "Error writing to file \"{0}\". Probably disk full.") &&
+      (writeError == ENOSPC || writeError == EDQUOT))
+    return MFailureCause::NoRoom;
+  return MFailureCause::Other;
+}
+
 MString MFailureText(MFailedRun run, MString const& cause, bool nothingLeft, MString const& folder,
-                     MString const& name) {
+                     MString const& name, MFailureCause why, bool overEarlier) {
+  MString text = cause;
+  text << "\n\n";
+  if (run == MFailedRun::Installation) {
+    char const* outcome = !nothingLeft ? "The installation has failed. Some of what it wrote could not be removed "
+                                         "from {0}."
+                          : overEarlier ? "The installation has failed, and the earlier installation in {0} is as it "
+                                          "was."
+                                        : "The installation has failed, and nothing of it is left on this computer.";
+    char const* advice = why == MFailureCause::NoRoom
+                             ? "Make room on the disk or choose another folder, then run the installer again."
+                         : why == MFailureCause::DamagedInstaller
+                             ? "The installer is damaged: please download it again, then run the new one."
+                             : "Choose another folder or run the installer again.";
+    text << MString(MStringFormatter(MTranslated(outcome)).arg(folder)) << " " << MTranslated(advice);
+    return text;
+  }
   char const* outcome = nullptr;
-  if (run == MFailedRun::Installation)
-    outcome = nothingLeft ? "The installation has failed, and nothing of it is left on this computer. Make room on "
-                            "the disk or choose another folder, then run the installer again."
-                          : "The installation has failed. Some of what it wrote could not be removed from {0}. Make "
-                            "room on the disk or choose another folder, then run the installer again.";
-  else if (name.IsEmpty())  // an entry without a name, refused for it
+  if (name.IsEmpty())  // an entry without a name, refused for it
     outcome = nothingLeft ? "The update has not been installed, and the installation is as it was before it."
                           : "The update has not been installed. Some of what it wrote could not be removed from {0}.";
   else
     outcome = nothingLeft ? "The update \"{1}\" has not been installed, and the installation is as it was before it."
                           : "The update \"{1}\" has not been installed. Some of what it wrote could not be removed "
                             "from {0}.";
-  MString text = cause;
-  text << "\n\n" << MString(MStringFormatter(MTranslated(outcome)).arg(folder).arg(name));
+  text << MString(MStringFormatter(MTranslated(outcome)).arg(folder).arg(name));
   return text;
 }
 

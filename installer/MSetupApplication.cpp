@@ -8,6 +8,7 @@
 #include "installer/MDownloader.h"
 #include "installer/MElevatedProcess.h"
 #include "installer/MExecuteAsRoot.h"
+#include "installer/MPrivateCopy.h"
 #include "installer/MSetupStartUp.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "installer/MUninstallWindow.h"
@@ -190,6 +191,11 @@ int MSetupApplication::Main() {
     }
     if (!OpenSetupData(bundle, folder)) return -1;
     return RunSetupData();
+  } catch (MPrivateCopyFailure& e) {
+    // The installer is whole: the disk its copy went to is full.
+    ShowError(e.message);
+    CloseMWindows();
+    return 0;
   } catch (MException&) {
     return GeneralFailure();
   }

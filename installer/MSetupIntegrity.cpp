@@ -11,6 +11,7 @@
 #include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MMD5Stream.h"
+#include "io/MWriteFailure.h"
 #include "richtext/MContent.h"
 #include "widgets/MEditTextDialog.h"
 #include "widgets/MMessageDialog.h"
@@ -109,7 +110,14 @@ bool MSetupApplication::CheckParts() {
       // As for a single data file: a part someone else may write is checked and read as a copy.
       MFileStream copy;
       MOpenInstallerTemporaryFile(copy);
-      good = setupMulti.CopyAndTestPart(i, copy);
+      MWriteFailure::Clear();
+      try {
+        good = setupMulti.CopyAndTestPart(i, copy);
+      } catch (MException& e) {
+        // A part that cannot be read is the general failure; a copy that cannot be written is told.
+        if (MWriteFailure::Last() != 0) throw MPrivateCopyFailure(e);
+        throw;
+      }
     } else {
       good = setupMulti.TestPart(i);
     }

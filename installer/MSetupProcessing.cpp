@@ -70,6 +70,16 @@ MFileSystem::Kind KindAt(MFile::HeldFolder const& folder, std::string const& ent
   return S_ISLNK(st.st_mode) ? MFileSystem::Kind::Link : MFileSystem::Kind::Other;
 }
 
+// The folder standing at the name a file over an existing one is staged under, when one does: the
+// user is told of it, not of the file.
+MString FolderInTheWay(MFile::HeldFolder const* into, MString const& fullPath, MString const& entry) {
+  if (!into || !into->IsOpen()) return MString();
+  MString const staged = MSetupTransaction::TempName(entry);
+  std::string name, path;
+  if (!into->GetEntryPath(staged, name, path) || KindAt(*into, name) != MFileSystem::Kind::Folder) return MString();
+  return MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(fullPath), staged);
+}
+
 // The object at the path without following a link at its last step; false when there is none.
 bool StatNoFollow(MString const& path, struct stat& st) {
   std::string system;
@@ -187,11 +197,16 @@ void MSetupProcessing::SetFileProgress() {
   fileProgress_->FlushMessages();
 }
 
-int MSetupProcessing::AskToRetry(MString const& path) {
-  MString const pattern = MTranslated(
-      "Could not rewrite file\n\n{0}\n\n Do you want to try again? If you select \"No\", the installation will abort. "
-      "If you select ignore, the installation will continue without creating the file.");
-  MString const text = MString::Format(pattern).arg(path);
+int MSetupProcessing::AskToRetry(MString const& path, MString const& inTheWay) {
+  MString const pattern =
+      inTheWay.IsEmpty()
+          ? MTranslated("Could not rewrite file\n\n{0}\n\n Do you want to try again? If you select \"No\", the "
+                        "installation will abort. If you select ignore, the installation will continue without "
+                        "creating the file.")
+          : MTranslated("The folder\n\n{1}\n\nstands where Setup writes the new file\n\n{0}\n\nbefore it "
+                        "replaces the old one. Do you want to try again? If you select \"No\", the installation will "
+                        "abort. If you select ignore, the installation will continue without creating the file.");
+  MString const text = MString::Format(pattern).arg(path).arg(inTheWay);
   // The question may wait long: the log shows what led to it.
   FlushLog();
   int answer = 0;
@@ -531,7 +546,7 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
     txn_->AddModeFix(fullPath);
     return;
   }
-  CopyFromPayload(target, file);
+  CopyFromPayload(target, file, fullPath);
   Log(MString("Fixing file permissions"));
   // 0755: executable bundles work, and nothing the installer leaves is world-writable. Set on the
   // file just written, through its descriptor: nothing swapped in at the path since is touched.
@@ -579,7 +594,7 @@ int MSetupProcessing::OpenTarget(MFileStream& target, MString const& fullPath, M
     } catch (MException&) {
       if (existed && MLocale::CompareStringsNoCS(MPathFormat<0>::ExtractExtension(fullPath), MString("ttf")) == 0)
         return 0;
-      int const answer = AskToRetry(fullPath);
+      int const answer = AskToRetry(fullPath, existed ? FolderInTheWay(into, fullPath, entry) : MString());
       if (answer == 1) continue;
       if (answer == 0) {
         Log(MString("File could NOT been created. Terminating."));
@@ -604,7 +619,12 @@ bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath
     if (!target.CreateNew(into, entry)) ThrowNotCreated(fullPath);
     return false;
   }
-  // The old file stays whole until the run commits: the new one is written beside it.
+  // The old file stays whole until the run commits: the new one is written beside it. A folder
+  // standing at that name is someone's and no staged file of this run: the run does not list it.
+  std::string stagedName, stagedPath;
+  if (into.GetEntryPath(MSetupTransaction::TempName(entry), stagedName, stagedPath) &&
+      KindAt(into, stagedName) == MFileSystem::Kind::Folder)
+    ThrowNotCreated(fullPath);
   txn_->AddStagedNormalized(path);
   if (!target.CreateNew(into, MSetupTransaction::TempName(entry))) {
     // What a run stopped earlier left under that name (the journal's undo would have taken it).
@@ -617,7 +637,7 @@ bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath
   return true;
 }
 
-void MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file) {
+void MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file, MString const& fullPath) {
   MXmlItem named;
   MXmlItem* element = PayloadElement(file, named);
   MStream* stream = library_->GetFile(*element, 0);
@@ -633,7 +653,11 @@ void MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file) {
       SetFileProgress();
       int const read = stream->Read(buffer, CopyBufferSize);
       if (read <= 0) break;
-      target.Write(buffer, read);
+      try {
+        target.Write(buffer, read);
+      } catch (MException&) {
+        MThrow(256, "Error writing to file \"{0}\". Probably disk full.", fullPath);
+      }
       bytesDone_ += read;
       fileBytesDone_ += read;
     }

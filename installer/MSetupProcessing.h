@@ -132,8 +132,9 @@ private:
   void SetTotalProgress(long long maximum, long long value);
   void SetFileProgress();
   // Yes (1), No (0) or Ignore (-1) to the question whether to try creating the file again. The
-  // one place the question is asked, so that a worker thread's caller can route it.
-  int AskToRetry(MString const& path);
+  // one place the question is asked, so that a worker thread's caller can route it. inTheWay: a
+  // folder standing at the file's staged name, which the question then names.
+  int AskToRetry(MString const& path, MString const& inTheWay = MString());
   void ProcessFolder(MString const& path, MString const& name, MString const& fullPath, MString const& op,
                      MXmlItem& folder, char rewritable, ProcessingParams& params, MFile::HeldFolder const* held);
   void ProcessFile(MString const& fullPath, MString const& name, MString const& op, MXmlItem& file, char rewritable,
@@ -151,7 +152,8 @@ private:
   bool CreateTarget(MFileStream& target, MString const& fullPath, MString const& entry,
                     MFile::HeldFolder const& into);
   // Copies the file's data into the open target, which stays open for its mode.
-  void CopyFromPayload(MFileStream& target, MXmlItem& file);
+  // A write that fails is told by fullPath, the file the user knows, never by a staged name.
+  void CopyFromPayload(MFileStream& target, MXmlItem& file, MString const& fullPath);
   void MergePresets(MString const& fullPath, MXmlItem& file);
   // Writes a file of the held folder through the transaction (staged over one that stands, else
   // new) and returns the entry written; a failed write leaves nothing of it and throws.

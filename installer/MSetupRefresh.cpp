@@ -72,8 +72,15 @@ void MCopyInstallerBundle(MString const& bundle, MString const& copy, MSetupTran
     } else if (!folder) {
       // Copied with mode 0755, as the copy's setup.bin must be.
       transaction.AddStaged(to);
-      MFile::Copy(from, MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(to),
-                                                   MSetupTransaction::TempName(MPathFormat<0>::ExtractFileName(to))));
+      MString const staged = MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(to),
+                                                        MSetupTransaction::TempName(MPathFormat<0>::ExtractFileName(to)));
+      try {
+        MFile::Copy(from, staged);
+      } catch (MException& e) {
+        // The staged name is hidden: the user knows the file it replaces.
+        e.message.ReplaceAll(MFile::GetCorrectPath(staged), MFile::GetCorrectPath(to));
+        throw;
+      }
     }
   }
 }

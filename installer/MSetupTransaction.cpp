@@ -17,6 +17,7 @@
 
 #include "core/MError.h"
 #include "core/MException.h"
+#include "core/MLocale.h"
 #include "core/MTestSeam.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MRecordTrust.h"
@@ -27,6 +28,7 @@
 #include "io/MPathSteps.h"
 #include "io/MRootOwnership.h"
 #include "io/MUserRights.h"
+#include "io/MWriteFailure.h"
 #include "io/MXmlItem.h"
 
 namespace {
@@ -339,8 +341,10 @@ void SyncWritten(std::vector<Entry> const& entries, Failure& failed) {
     if (!synced.insert(st.st_dev).second) continue;
     // The walk's descriptors only name folders; syncing needs one opened for reading.
     Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (readable.Get() < 0 || syncfs(readable.Get()) != 0)
+    if (readable.Get() < 0 || syncfs(readable.Get()) != 0) {
+      MWriteFailure::Note(errno);
       MThrow(256, "Error writing to file \"{0}\". Probably disk full.", MFileSystem::FromSystemPath(entry.path.c_str()));
+    }
   }
 }
 
@@ -490,6 +494,17 @@ void Say(std::function<void(MString const&)> const& log, char const* text, std::
   log(line);
 }
 
+// A journal's write that fails is told as the record's: the journal is the record's own part, and
+// its name means nothing to the user.
+[[noreturn]] void ThrowJournalWriteError(MString const& journalPath) {
+  MString shown = journalPath;
+  MString const end(".journal");
+  if (shown.GetLength() > end.GetLength() &&
+      MLocale::CompareStrings(shown, shown.GetLength() - end.GetLength(), end, 0, end.GetLength()) == 0)
+    shown = shown.GetSubString(0, shown.GetLength() - end.GetLength());
+  MThrow(256, "Error writing to file \"{0}\". Probably disk full.", shown);
+}
+
 }  // namespace
 
 #if M_TEST_SEAMS
@@ -531,7 +546,7 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
     journal_.Write(head.data(), static_cast<int>(head.size()));
   } catch (MException&) {
     RemoveJournal();
-    throw;
+    ThrowJournalWriteError(journalPath_);
   }
 }
 
@@ -552,16 +567,24 @@ void MSetupTransaction::AppendNormalized(char kind, std::string path) {
     std::string line;
     line.reserve(entry.path.size() + 3);
     AppendLine(line, entry);
-    journal_.Write(line.data(), static_cast<int>(line.size()));
+    WriteJournal(line);
   }
   entries_.push_back(std::move(entry));
+}
+
+void MSetupTransaction::WriteJournal(std::string const& text) {
+  try {
+    journal_.Write(text.data(), static_cast<int>(text.size()));
+  } catch (MException&) {
+    ThrowJournalWriteError(journalPath_);
+  }
 }
 
 void MSetupTransaction::AppendEntries(std::vector<Entry> entries) {
   if (journal_.IsOpen()) {
     std::string lines;
     for (Entry const& entry : entries) AppendLine(lines, entry);
-    journal_.Write(lines.data(), static_cast<int>(lines.size()));
+    WriteJournal(lines);
   }
   for (Entry& entry : entries) entries_.push_back(std::move(entry));
 }
@@ -593,8 +616,13 @@ void MSetupTransaction::StageRecord(MXmlItem const& record, MString const& path)
                                   MSet<unsigned char>(OpenWrite | OpenCreate));
   else
     file.Create(folder, temp);
-  record.Save(file, 0, MString("utf-8"));
-  file.Close();
+  try {
+    record.Save(file, 0, MString("utf-8"));
+    file.Close();
+  } catch (MException&) {
+    // Told by the record's own name: the staged one is hidden.
+    MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path);
+  }
 }
 
 void MSetupTransaction::Commit() {
@@ -608,12 +636,15 @@ void MSetupTransaction::Commit() {
   if (!failed.path.empty()) ThrowNotReplaced(failed);
   struct stat before;
   if (journal_.IsOpen()) {
-    if (fstat(journal_.GetDescriptor(), &before) != 0)
-      MThrow(256, "Error writing to file \"{0}\". Probably disk full.", journalPath_);
-    char const mark[] = {CommitMark, '\n'};
-    journal_.Write(mark, 2);
-    if (fsync(journal_.GetDescriptor()) != 0)
-      MThrow(256, "Error writing to file \"{0}\". Probably disk full.", journalPath_);
+    if (fstat(journal_.GetDescriptor(), &before) != 0) {
+      MWriteFailure::Note(errno);
+      ThrowJournalWriteError(journalPath_);
+    }
+    WriteJournal(std::string{CommitMark, '\n'});
+    if (fsync(journal_.GetDescriptor()) != 0) {
+      MWriteFailure::Note(errno);
+      ThrowJournalWriteError(journalPath_);
+    }
   }
   committed_ = true;
   Finish(entries_, failed, log_);

@@ -95,6 +95,7 @@ private:
   void AppendNormalized(char kind, std::string path);
   // One write of the journal for all of them.
   void AppendEntries(std::vector<Entry> entries);
+  void WriteJournal(std::string const& text);
   void RemoveJournal();
 
   MString journalPath_;

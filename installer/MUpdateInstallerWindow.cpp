@@ -455,7 +455,10 @@ void MUpdateInstallerWindow::ShowResult() {
     AddInstalledNotes(text);
     MShowInfo(Text(text), this);
   } else {
-    MString text = MTranslated("Updates has been successfully installed.");
+    // Files left out are no success: the notes below say which.
+    bool const whole = leftOut.GetCount() == 0 && skippedFiles.GetCount() == 0;
+    MString text = MTranslated(whole ? "Updates has been successfully installed."
+                                     : "The updates have been installed without some of their files.");
     AddInstalledNotes(text);
     MShowInfo(Text(text), this);
   }

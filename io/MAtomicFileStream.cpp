@@ -13,6 +13,7 @@
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MFileWriteSeam.h"
+#include "io/MWriteFailure.h"
 
 namespace {
 
@@ -58,12 +59,18 @@ MAtomicFileStream::~MAtomicFileStream() {
 
 void MAtomicFileStream::Write(void const* data, int size) {
   if (fd_ < 0) MThrow(258, "File stream is not initialized.");
-  if (MFileWriteFailureSeam::Fails(path_)) MThrow(256, WriteError, path_);
+  if (MFileWriteFailureSeam::Fails(path_)) {
+    MWriteFailure::Note(ENOSPC);  // the seam stands for a full disk
+    MThrow(256, WriteError, path_);
+  }
   int done = 0;
   while (done < size) {
     ssize_t const n = write(fd_, static_cast<char const*>(data) + done, static_cast<std::size_t>(size - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) MThrow(256, WriteError, path_);
+    if (n <= 0) {
+      MWriteFailure::Note(n < 0 ? errno : ENOSPC);
+      MThrow(256, WriteError, path_);
+    }
     done += static_cast<int>(n);
   }
   written_ += size;
@@ -73,12 +80,14 @@ void MAtomicFileStream::Commit(bool synced) {
   if (fd_ < 0) MThrow(258, "File stream is not initialized.");
   // A full disk may only show when the data reach it.
   if (synced && fsync(fd_) != 0) {
+    MWriteFailure::Note(errno);
     Discard();
     MThrow(256, WriteError, path_);
   }
   int const closed = close(fd_);
   fd_ = -1;
   if (closed != 0) {
+    MWriteFailure::Note(errno);
     Discard();
     MThrow(256, WriteError, path_);
   }

@@ -14,6 +14,7 @@
 #include "io/MFileWriteSeam.h"
 #include "io/MFileWriteTestSeam.h"
 #include "io/MPathFormat.h"
+#include "io/MWriteFailure.h"
 
 namespace {
 
@@ -186,7 +187,10 @@ int MFileStream::Read(void* data, int size) {
 
 void MFileStream::Write(void const* data, int size) {
   CheckOpen();
-  if (MFileWriteFailureSeam::Fails(path_)) MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path_);
+  if (MFileWriteFailureSeam::Fails(path_)) {
+    MWriteFailure::Note(ENOSPC);  // the seam stands for a full disk
+    MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path_);
+  }
   int done = 0;
   while (done < size) {
     char const* const at = static_cast<char const*>(data) + done;
@@ -194,7 +198,10 @@ void MFileStream::Write(void const* data, int size) {
     ssize_t const n = positional_ ? pwrite(fd_, at, count, static_cast<off_t>(position_)) : write(fd_, at, count);
     if (n > 0 && positional_) position_ += n;
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path_);
+    if (n <= 0) {
+      MWriteFailure::Note(n < 0 ? errno : ENOSPC);
+      MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path_);
+    }
     done += static_cast<int>(n);
   }
 }

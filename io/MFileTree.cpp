@@ -20,6 +20,7 @@
 #include "io/MFileStream.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
+#include "io/MWriteFailure.h"
 
 using MFileSystem::GetKind;
 using MFileSystem::Kind;
@@ -118,7 +119,10 @@ void CopyContent(int in, MString const& source, Place const& to, std::string con
     while (done < got) {
       ssize_t const n = write(out.Get(), buffer.data() + done, static_cast<std::size_t>(got - done));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) MThrow(256, "Error writing to file \"{0}\". Probably disk full.", MFile::GetCorrectPath(target));
+      if (n <= 0) {
+        MWriteFailure::Note(n < 0 ? errno : ENOSPC);
+        MThrow(256, "Error writing to file \"{0}\". Probably disk full.", MFile::GetCorrectPath(target));
+      }
       done += n;
     }
   }

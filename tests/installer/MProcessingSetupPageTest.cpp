@@ -271,37 +271,72 @@ TEST_F(ProcessingPageTest, SavesThatFailLeaveNoHalfFile) {
         << name;
 }
 
-TEST_F(ProcessingPageTest, ErrorsEndOnTheErrorPage) {
+// Each cause of a failure ends on the error page with words that fit it: a write is told by the
+// file the user knows (never a staged name or the journal), and the advice is room only for a full
+// disk, a new download for a damaged installer (a name its data may not hold, data that end early,
+// a pipe in its bundle).
+TEST_F(ProcessingPageTest, ErrorsEndOnTheErrorPageWithAdviceThatFitsTheCause) {
+  std::string const room = "Make room on the disk or choose another folder, then run the installer again.";
+  std::string const download = "The installer is damaged: please download it again, then run the new one.";
+  std::string const again = "Choose another folder or run the installer again.";
+  std::string const oneFile =
+      R"(<files enabled="1" destination="{T}/d"><file name="f03.bin" op="create" content="hello"/></files>)";
+  auto failWritesTo = [](std::string fragment) -> std::function<void()> {
+    return [fragment] {
+      static std::string failing;
+      failing = fragment;
+      MSetFileWriteFailureForTests([](MString const& path) { return Text(path).find(failing) != std::string::npos; });
+    };
+  };
   struct Row {
     char const* name;
     std::string body;
     std::function<void()> beforeRun;
     std::string box;
-    bool registered;
+    std::string advice;
   } const rows[] = {
-      {"short payload", R"(<files enabled="1" destination="{T}/d"><file name="a.txt" op="create" content="hello"/></files>)",
+      {"short payload", oneFile,
        [this] {
          // The archive ends under the installer inside the file's data.
          MXmlItem& file = *Definition().GetSubItem(MString("files"))->GetSubItem(MString("file"));
          archive->cutAt = MLocale::StringToInteger(file.GetAttribute(MString("filestart"), MString()), 10) + 2;
          archive->cutEnd = archive->cutAt + 1000;
        },
-       "Could not read required data from stream.", false},
-      {"refused shortcut folder", R"(<shortcutdirectory name="../out"/>)", {}, "Invalid file name \"../out\".", false},
-      {"no destination", R"(<files enabled="1"/>)", {}, "Could not find required attribute (destination).", false},
+       "Could not read required data from stream.", download},
+      {"refused shortcut folder", R"(<shortcutdirectory name="../out"/>)", {}, "Invalid file name \"../out\".",
+       download},
+      {"a pipe in the installer's bundle", "",
+       [this] { ASSERT_EQ(mkfifo(temp.At("Downloads/setup.app/Contents/pipe").c_str(), 0644), 0); },
+       "File \"" + temp.At("Downloads/setup.app/Contents/pipe") +
+           "\" could not be open. Make sure it exists.",
+       download},
+      {"no destination", R"(<files enabled="1"/>)", {}, "Could not find required attribute (destination).", again},
+      {"a full disk under a file it replaces", oneFile, failWritesTo("f03.bin"),
+       "Error writing to file \"" + T() + "/d/f03.bin\". Probably disk full.", room},
+      {"a full disk under its record", oneFile, failWritesTo("setup.state.msetup-new"),
+       "Error writing to file \"" + temp.At(Global) + "/setup.state\". Probably disk full.", room},
+      {"a full disk under its journal", oneFile, failWritesTo("setup.state.journal"),
+       "Error writing to file \"" + temp.At(Global) + "/setup.state\". Probably disk full.", room},
   };
   for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
     std::filesystem::remove_all(temp.At("root"));
+    std::filesystem::remove_all(temp.At("t"));
+    temp.WriteFile("t/d/f03.bin", "the user's");
     boxes.clear();
     auto window = Wizard("<setup name=\"P\">" + row.body + "<onerror><info type=\"error\"/></onerror></setup>",
                          row.beforeRun);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{}) << row.name;
-    ASSERT_EQ(window->currentPage, window->errorPage) << row.name;
-    EXPECT_EQ(ErrorPageText(*window), row.box + "\n\n" + NothingLeft) << row.name;
-    EXPECT_FALSE(temp.Present(std::string(Global) + "/setup.app")) << row.name;
-    EXPECT_FALSE(temp.Present(std::string(Global) + "/setup.state")) << row.name;
-    EXPECT_EQ(temp.Present(std::string(Global) + "/MInstallations.dat"), row.registered) << row.name;
-    EXPECT_FALSE(temp.Present("root/Library/Application Support/Quorvant/out")) << row.name;
+    MSetFileWriteFailureForTests(nullptr);
+    std::filesystem::remove(temp.At("Downloads/setup.app/Contents/pipe"));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    ASSERT_EQ(window->currentPage, window->errorPage);
+    EXPECT_EQ(ErrorPageText(*window),
+              row.box + "\n\nThe installation has failed, and nothing of it is left on this computer. " + row.advice);
+    EXPECT_EQ(temp.ReadFile("t/d/f03.bin"), "the user's");
+    EXPECT_FALSE(temp.Present(std::string(Global) + "/setup.app"));
+    EXPECT_FALSE(temp.Present(std::string(Global) + "/setup.state"));
+    EXPECT_FALSE(temp.Present(std::string(Global) + "/MInstallations.dat"));
+    EXPECT_FALSE(temp.Present("root/Library/Application Support/Quorvant/out"));
   }
 }
 
@@ -435,6 +470,83 @@ TEST_F(ProcessingPageTest, AFreshInstallationStoppedHalfWayIsTakenBackByTheNextR
     EXPECT_NE(window->currentPage, window->errorPage);
     EXPECT_EQ(enginetest::Snapshot(T()), installed) << "the same files, the same record";
   }
+}
+
+// The folder a stopped fresh installation left is chosen again on the folder page: what that run
+// left (its files, journal, staged record, lock file) is its own, not the user's, so no question
+// comes; the new installation is the one a clean folder gets, with nothing of the stopped one
+// beside it. A lock file left alone goes the same way; one another run holds stays, and that run
+// is told of.
+TEST_F(ProcessingPageTest, TheFolderPageTakesBackWhatAStoppedRunLeftBeforeJudgingTheFolder) {
+  std::string const definition =
+      R"(<setup name="P"><directory id="d" name="D" default="{T}/Demo/Product" path="{T}/Demo/Product"/>)"
+      R"(<files enabled="1" destination="{d}"><file name="a.txt" op="create" content="a"/>)"
+      R"(<file name="b.txt" op="create" content="b"/></files>)"
+      R"(<onsuccess><info type="success"/></onsuccess><onerror><info type="error"/></onerror></setup>)";
+  auto fresh = [&] {
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    std::filesystem::create_directories(T());
+    boxes.clear();
+  };
+  // Next on the folder page with its default folder; the page it ends on.
+  auto choose = [&] {
+    Load(definition);
+    auto window = std::make_unique<MSetupWindow>(*library, FoldersThenProcessing());
+    window->currentPage->ProcessNextClick();
+    return window;
+  };
+  fresh();
+  ASSERT_EQ(Text(choose()->currentPage->ID), "onsuccess");
+  enginetest::Tree const installed = enginetest::Snapshot(T());
+
+  static std::string stopFragment;
+  struct Row {
+    char const* what;
+    std::function<void()> leave;
+  } const rows[] = {
+      {"stopped at a file's data", [] { stopFragment = "/b.txt"; }},
+      {"stopped at its record", [] { stopFragment = ".setup.state.msetup-new"; }},
+      {"a lone lock file", [this] { temp.WriteFile("t/Demo/Product/setup.state.lock", ""); }},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    fresh();
+    stopFragment.clear();
+    row.leave();
+    if (!stopFragment.empty()) {
+      std::string const child = MRunInChild([&] {
+        MSetFileWriteFailureForTests([](MString const& path) {
+          if (Text(path).find(stopFragment) != std::string::npos) _exit(0);
+          return false;
+        });
+        Load(definition);
+        MSetupWindow window(*library, wizardtest::InstallingFactory());
+        return std::string("not stopped");
+      });
+      ASSERT_EQ(child, "");
+      ASSERT_TRUE(temp.Present("t/Demo/Product/setup.state.journal"));
+    }
+    auto window = choose();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(Text(window->currentPage->ID), "onsuccess");
+    if (stopFragment.empty()) {
+      // The folder that held only the lock goes with it and is made anew; the one above stays.
+      EXPECT_EQ(temp.Names("t/Demo/Product"), (std::vector<std::string>{"a.txt", "b.txt", "setup.app", "setup.state"}));
+    } else {
+      EXPECT_EQ(enginetest::Snapshot(T()), installed);
+    }
+  }
+
+  fresh();
+  temp.WriteFile("t/Demo/Product/setup.state.lock", "");
+  setuptest::LockHeldElsewhere other(T() + "/Demo/Product/setup.state");
+  ASSERT_TRUE(other.Held());
+  Answer(0);
+  auto window = choose();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{setuptest::AlreadyUnderWay});
+  EXPECT_EQ(Text(window->currentPage->ID), "directories");
+  EXPECT_EQ(temp.Names("t/Demo/Product"), std::vector<std::string>{"setup.state.lock"});
 }
 
 // Over an earlier installer copy, the copy takes its place only when the installation stands: a
@@ -580,6 +692,48 @@ TEST_F(ProcessingPageTest, ShortcutsAreMadeWhereRemovalFindsThem) {
   EXPECT_EQ(temp.Names("home/Desktop"), std::vector<std::string>{});
 }
 
+// A first installation that fails past its links takes back the links it made and no other: a
+// link of that name of another installation and the user's own ".url" file of that name stay.
+TEST_F(ProcessingPageTest, AFailedFirstInstallationTakesBackOnlyItsOwnLinks) {
+  struct Row {
+    char const* name;
+    std::function<void()> fail;
+    std::vector<std::string> menuLeft;
+  } const rows[] = {
+      {"its record cannot be written",
+       [] {
+         MSetFileWriteFailureForTests(
+             [](MString const& path) { return Text(path).find("setup.state.msetup-new") != std::string::npos; });
+       },
+       {"Up"}},
+      {"a folder of links cannot be made", [this] { temp.WriteFile(std::string(Menu) + "/Sub", "the user's"); },
+       {"Sub", "Up"}},
+  };
+  std::string const menu(Menu);
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(temp.At("root"));
+    std::filesystem::remove_all(temp.At("home/Desktop"));
+    std::filesystem::create_directories(temp.At(Menu));
+    ASSERT_EQ(symlink("/Applications/Other/setup.app", temp.At(menu + "/Up").c_str()), 0);
+    temp.WriteFile("home/Desktop/Desk.url", "[InternetShortcut]\nURL=http://example.invalid/\n");
+    boxes.clear();
+    auto window = Wizard(R"(<setup name="P"><directory id="d" path="{T}/d"/>)"
+                         R"(<shortcut name="Up" preset="update"/><shortcut name="Mine" destination="{T}"/>)"
+                         R"(<shortcut name="Desk" destination="{T}" desktop="1"/>)"
+                         R"(<shortcutdirectory name="Sub"><shortcut name="In" destination="{T}"/></shortcutdirectory>)"
+                         R"(<onerror><info type="error"/></onerror></setup>)",
+                         row.fail);
+    MSetFileWriteFailureForTests(nullptr);
+    ASSERT_EQ(window->currentPage, window->errorPage);
+    EXPECT_EQ(LinkTarget(menu + "/Up"), "/Applications/Other/setup.app");
+    EXPECT_EQ(temp.Names(Menu), row.menuLeft);
+    EXPECT_EQ(temp.Names("home/Desktop"), std::vector<std::string>{"Desk.url"});
+    EXPECT_EQ(temp.ReadFile("home/Desktop/Desk.url"), "[InternetShortcut]\nURL=http://example.invalid/\n");
+    EXPECT_FALSE(temp.Present("t/d"));
+  }
+}
+
 TEST_F(ProcessingPageTest, TheCopyIsSkippedWhenTheInstallerRunsFromIt) {
   std::string const bundle = MakeBundle("t/b");
   temp.WriteFile("t/b/setup.app/Contents/Resources/setup.dat", "payload");
@@ -671,6 +825,56 @@ std::string Listing(MXmlItem const& record, std::string const& t) {
 // a kept item the new installation did not write as "leave"); a group placed elsewhere comes
 // whole after the new ones. A record of another product, or one that cannot be read as the
 // folder's own, gives nothing.
+// A run over an earlier installation that fails leaves that one as it was, and says so: not that
+// nothing is left on the computer, nor that something of it could not be removed (a folder of
+// someone's at a file's staged name, refused with No, is nothing the run wrote).
+TEST_F(ProcessingPageTest, AFailedRunOverAnEarlierInstallationSaysThatOneIsAsItWas) {
+  std::string const definition =
+      R"(<setup name="P"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"
+      R"(<file name="a.txt" op="create" content="a"/><file name="b.txt" op="create" content="b"/></files>)"
+      R"(<onerror><info type="error"/></onerror></setup>)";
+  std::string const asItWas = "\n\nThe installation has failed, and the earlier installation in " + T() + "/d is as it was. ";
+  struct Row {
+    char const* name;
+    std::function<void()> beforeRun;
+    std::string told;
+  } const rows[] = {
+      {"a full disk",
+       [] {
+         MSetFileWriteFailureForTests(
+             [](MString const& path) { return Text(path).find("b.txt") != std::string::npos; });
+       },
+       "Error writing to file \"" + T() + "/d/b.txt\". Probably disk full." + asItWas +
+           "Make room on the disk or choose another folder, then run the installer again."},
+      {"a full disk under its journal, before the earlier record is read",
+       [] {
+         MSetFileWriteFailureForTests(
+             [](MString const& path) { return Text(path).find("setup.state.journal") != std::string::npos; });
+       },
+       "Error writing to file \"" + T() + "/d/setup.state\". Probably disk full." + asItWas +
+           "Make room on the disk or choose another folder, then run the installer again."},
+      {"a folder at a staged name",
+       [this] {
+         std::filesystem::create_directories(T() + "/d/.a.txt.msetup-new/inside");
+         Answer(1);
+       },
+       "File \"" + T() + "/d/a.txt\" could not be created. Make sure there is no write-protected file already existing." +
+           asItWas + "Choose another folder or run the installer again."},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    ASSERT_NE(Wizard(definition)->currentPage, nullptr);
+    auto window = Wizard(definition, row.beforeRun);
+    MSetFileWriteFailureForTests(nullptr);
+    ASSERT_EQ(window->currentPage, window->errorPage);
+    EXPECT_EQ(ErrorPageText(*window), row.told);
+    EXPECT_EQ(temp.ReadFile("t/d/a.txt"), "a");
+    EXPECT_TRUE(temp.Present("t/d/setup.state"));
+  }
+}
+
 TEST_F(ProcessingPageTest, AnInstallationOverAnEarlierOneKeepsWhatThatOneInstalled) {
   std::string const definition =
       R"(<setup name="Demo Product"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"

@@ -13,6 +13,7 @@
 #include "installer/MSetupApplication.h"
 #include "io/MElevationTestSeam.h"
 #include "io/MFileStream.h"
+#include "io/MFileWriteTestSeam.h"
 #include "io/MMultiFileStream.h"
 
 namespace {
@@ -180,6 +181,42 @@ TEST_F(SetupIntegrityTest, ElevatedRunsReadTheCopyTheyChecked) {
   // The copy has no name that anyone could open.
   for (auto const& entry : std::filesystem::recursive_directory_iterator(temp.At("root")))
     EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+}
+
+// Elevated, a full disk where root copies the data it checks is told as that write, with what to
+// do, never as a corrupt installer: the installer is whole. For a single data file and for parts.
+TEST_F(SetupIntegrityTest, AFullDiskUnderTheCopyIsToldAsTheWriteThatFailed) {
+  for (bool parts : {false, true}) {
+    SCOPED_TRACE(parts ? "parts" : "one data file");
+    std::filesystem::remove_all(temp.At("product"));
+    std::string const bundle = MakeBundle("product");
+    if (parts) {
+      MMultiFileStream written;
+      written.Create(temp.M("product/setup.multi"), temp.M("product/part"), 4);
+      written.Write("0123456789", 10);
+      written.Close();
+      for (char const* part : {"product/setup.multi", "product/part1.cab", "product/part2.cab", "product/part3.cab"})
+        ASSERT_EQ(chmod(temp.At(part).c_str(), 0666), 0);
+    } else {
+      temp.WriteFile("product/setup.dat", "abc");
+      temp.WriteFile("product/setup.dat.md5", AbcMD5);
+      ASSERT_EQ(chmod(temp.At("product/setup.dat").c_str(), 0666), 0);
+    }
+    boxes.clear();
+    Answer(0);
+    MSetElevationForTests(getuid(), getgid(), temp.M("home"));
+    MSetFileWriteFailureForTests([](MString const& path) { return Text(path).find("Quorvant/tmp") != std::string::npos; });
+    int const result = Run(bundle, {"root"});
+    MSetFileWriteFailureForTests(nullptr);
+    MClearElevationForTests();
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].text, "Error writing to file \"" + temp.At("root/Library/Application Support/Quorvant/tmp") +
+                                 "\". Probably disk full.\n\nSetup copies its installer data there to check and "
+                                 "install them. The installer itself is not damaged: make room on that disk, then "
+                                 "start it again.");
+  }
 }
 
 class SetupPartsTest : public SetupIntegrityTest {

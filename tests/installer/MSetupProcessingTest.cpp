@@ -523,6 +523,24 @@ TEST_F(SetupProcessingTest, TheRetryQuestion) {
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
+// A folder standing at the name the new data of a file it replaces go to first: the question names
+// that folder, which the user may move away before answering Yes; the old file stays meanwhile.
+TEST_F(SetupProcessingTest, TheRetryQuestionNamesAFolderInTheWay) {
+  temp.WriteFile("t/D/a.txt", "old");
+  std::string const inTheWay = T() + "/D/.a.txt.msetup-new";
+  std::filesystem::create_directories(inTheWay + "/inside");
+  Load(OneFile);
+  system.ScriptCall([&] { EXPECT_EQ(temp.ReadFile("t/D/a.txt"), "old"); std::filesystem::remove_all(inTheWay); });
+  Answer(0);
+  Install();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The folder\n\n" + inTheWay + "\n\nstands where Setup writes the new file\n\n" + T() +
+                               "/D/a.txt\n\nbefore it replaces the old one. Do you want to try again? If you select "
+                               "\"No\", the installation will abort. If you select ignore, the installation will "
+                               "continue without creating the file.");
+  EXPECT_EQ(temp.ReadFile("t/D/a.txt"), "hello");
+}
+
 TEST_F(SetupProcessingTest, AFontThatCannotBeReplacedIsSkippedWithoutAQuestion) {
   std::filesystem::create_directories(T() + "/F/Z.ttf/x");
   Load("<s><files enabled=\"1\" currentpath=\"{T}/F\"><file name=\"Z.ttf\" op=\"create\"/></files></s>");

@@ -1633,9 +1633,9 @@ TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
   std::string const question = "Could not rewrite file\n\n" + temp.At("inst/X.app/a.txt") +
                                "\n\n Do you want to try again? If you select \"No\", the installation will abort. If "
                                "you select ignore, the installation will continue without creating the file.";
-  // The file every entry skipped is named once where the success is told.
+  // The file every entry skipped is named once where the result is told, which is then no success.
   EXPECT_EQ(Texts(),
-            (std::vector<std::string>{question, "Hi", question, question, Success + Skipped({temp.At("inst/X.app/a.txt")})}));
+            (std::vector<std::string>{question, "Hi", question, question, Partial + Skipped({temp.At("inst/X.app/a.txt")})}));
   MXmlItem state;
   Saved(state);
   EXPECT_EQ(Text(state.GetSubItemAt(state.GetSubItemCount() - 1)->GetAttribute(MString("name"), MString())), "P1");

@@ -7,6 +7,8 @@
 namespace updatetexts {
 
 inline constexpr char const* Success = "Updates has been successfully installed.";
+// The same when files of the updates were left out; the notes of which follow.
+inline constexpr char const* Partial = "The updates have been installed without some of their files.";
 inline constexpr char const* RestartInfo =
     "The update requires the installer to exit. Please run the update installer again later.";
 inline constexpr char const* StopQuestion = "Are you sure you want to terminate the installation?";

@@ -288,6 +288,65 @@ TEST_F(E2EInstallationFolderTest, AnInstallationOnAFullDiskEndsOnAPageThatSaysIt
   }
 }
 
+// A fresh installation stopped while it works leaves its own files in /Applications/Demo; the next
+// run into that folder asks nothing about them, takes them back and installs as into a clean
+// folder, and its uninstaller then leaves nothing of either run behind.
+TEST_F(E2EInstallationFolderTest, AFolderAStoppedInstallationLeftIsNoFolderOfOtherItems) {
+  std::string const bundle = InstallerBundle();
+  e2e::Result const stopped =
+      harness_.Wait(Start(bundle, "stopped", e2e::PastTheChoices() + Wizard + "processing | stop\n"));
+  ASSERT_EQ(stopped.status, 0) << stopped.errors << Transcript("stopped");
+  ASSERT_TRUE(There("/Applications/Demo/setup.state.lock")) << Transcript("stopped");
+  ASSERT_FALSE(There("/Applications/Demo/setup.state"));
+
+  e2e::Result const again =
+      harness_.Wait(Start(bundle, "again", e2e::PastTheChoices() + Wizard + "onsuccess | click | Exit\n"));
+  std::string const transcript = Transcript("again");
+  EXPECT_EQ(again.status, 0) << again.errors << transcript;
+  EXPECT_EQ(e2e::Occurrences(transcript, "box "), 0) << transcript;
+  EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/a.txt"), "hello");
+  EXPECT_FALSE(There("/Applications/Demo/Demo"));
+
+  e2e::Result const removed = harness_.Wait(
+      Start("/Applications/Demo/setup.app", "removed",
+            "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n"));
+  EXPECT_EQ(removed.status, 0) << removed.errors << Transcript("removed");
+  EXPECT_FALSE(There("/Applications/Demo")) << Transcript("removed");
+}
+
+// A full disk under /Library at the start, where the elevated installer copies the data it may not
+// rely on in place: the user is told which write failed and where, and that the installer is
+// whole, never that it is corrupt. Nothing is installed.
+TEST_F(E2EInstallationFolderTest, AFullDiskUnderLibraryAtTheStartSaysWhichWriteFailed) {
+  std::string const library = harness_.Host("/Library");
+  std::filesystem::create_directories(library);
+  ASSERT_EQ(mount("tmpfs", library.c_str(), "tmpfs", 0, "size=1m,mode=0755"), 0);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } const unmount{library};
+  std::filesystem::create_directories(library + "/Application Support/Quorvant/tmp");
+  {
+    std::ofstream filler(library + "/filler.bin", std::ios::binary);
+    std::string const chunk(1 << 16, 'f');
+    for (int i = 0; i < 32 && filler; ++i) filler.write(chunk.data(), chunk.size()).flush();
+  }
+  // The user's download, which root copies before it relies on it.
+  std::string const bundle = InstallerBundle();
+  ASSERT_EQ(chown(harness_.Host(bundle + "/Contents/Resources/setup.dat").c_str(), 4321, 4321), 0);
+  e2e::Result const r = harness_.Wait(Start(bundle, "full", "box Error writing | answer | Button0\n"));
+  std::string const transcript = Transcript("full");
+  EXPECT_EQ(r.status, 0) << r.errors << transcript;
+  EXPECT_EQ(e2e::Occurrences(transcript, "corrupt"), 0) << transcript;
+  EXPECT_EQ(e2e::Occurrences(transcript,
+                             "Error writing to file \"/Library/Application Support/Quorvant/tmp\". Probably disk "
+                             "full.\\n\\nSetup copies its installer data there to check and install them. The "
+                             "installer itself is not damaged: make room on that disk, then start it again."),
+            1)
+      << transcript;
+  EXPECT_FALSE(There("/Applications/Demo"));
+}
+
 // Root installed the product into /Applications/Demo; the installer is started again by the user,
 // who declines the relaunch with administrator rights. The folder page's Next says that
 // administrator rights are needed to change root's folder and how to get them, and the page

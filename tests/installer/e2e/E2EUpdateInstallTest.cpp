@@ -222,12 +222,13 @@ TEST_F(E2EUpdateInstallTest, DownloadModeInstallsEveryUpdateThenTheTickedPackage
                             File("second.txt", "no") + "</files><files destination=\"{destination}/extra\">" +
                             File("third.txt", "new list") + "</files>")))}});
   e2e::Result r = RunUpdate(Listed() + "clickcheck | PackagesListBox | 0\n" + Listed() + "click | Process\n" +
-                            "box successfully installed | answer | Button0\n");
+                            "box without some of their files | answer | Button0\n");
   EXPECT_EQ(r.status, 0) << r.errors << Transcript();
   EXPECT_EQ(Gets(server), (std::vector<std::string>{Index, Get("fix1"), Get("fix2"), Get("p1")}));
   std::vector<std::string> const boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u) << Transcript();
-  EXPECT_NE(boxes[0].find(Success), std::string::npos) << Transcript();
+  EXPECT_NE(boxes[0].find(Partial), std::string::npos) << Transcript();
+  EXPECT_EQ(boxes[0].find("successfully"), std::string::npos) << Transcript();
   // P1's list without a folder of the installation is told left out; its list into one is
   // installed as a new list of the record.
   EXPECT_NE(boxes[0].find("These files of the update were not installed, as this installation has no folder for "
