@@ -13,6 +13,7 @@
 #include "core/MTranslator.h"
 #include "gui/MLayouts.h"
 #include "gui/MStyle.h"
+#include "gui/MSystemEventParams.h"
 #include "installer/MSetupButtonRow.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupPage.h"
@@ -270,6 +271,16 @@ bool MSetupWindow::CanClose() {
     OnExit(params);
   }
   return false;
+}
+
+int MSetupWindow::PostEvent(MSystemEventParams const& event) {
+  using E = MSystemEventParams;
+  if (event.key == E::KeyCodeEscape && (event.type == E::KeyDown || event.type == E::KeyUp)) {
+    if (event.type == E::KeyDown && exitButton && exitButton->IsVisible() && exitButton->IsEnabled())
+      exitButton->Click(0, 0);
+    return 1;
+  }
+  return MControl::PostEvent(event);
 }
 
 // ---- path macros ----
