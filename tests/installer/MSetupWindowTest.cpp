@@ -69,7 +69,7 @@ TEST_F(WizardTest, EveryOptionalPageInTableOrderAndTheButtons) {
     EXPECT_EQ(b.button->Font, MStdFont::Large1);
   }
   ASSERT_NE(window.FocusedControl, nullptr);
-  EXPECT_EQ(Text(window.FocusedControl->ID), "licenceagree") << "the first page's input, not the disabled Next";
+  EXPECT_EQ(Text(window.FocusedControl->ID), "licenceedit") << "the first page's input, not the disabled Next";
   for (int i = 0; i < window.pages.GetCount(); ++i) {
     MSetupPage* page = window.pages[i];
     bool const chain = i < 7;
@@ -80,8 +80,8 @@ TEST_F(WizardTest, EveryOptionalPageInTableOrderAndTheButtons) {
   }
 }
 
-// Each page starts with the keyboard on its first enabled input (a read-only text passed over),
-// else on the first button that works, so that what Space or Return do shows where it acts.
+// Each page starts with the keyboard on its first enabled input (the agreement too, which its
+// keys scroll), else on the first button that works, so that Tab walks the page from its top.
 TEST_F(WizardTest, EachPageStartsTheFocusOnItsFirstInput) {
   Load(
       "<setup name=\"P\"><onstart><info type=\"introduction\"/></onstart><licence/><directory id=\"d\" "
@@ -98,7 +98,7 @@ TEST_F(WizardTest, EachPageStartsTheFocusOnItsFirstInput) {
       agree->SetCheck(MTypeStorage<char, char>(char(1)));
     window.currentPage->ProcessNextClick();
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"onstart Next", "licence licenceagree", "components CheckBox0",
+  EXPECT_EQ(seen, (std::vector<std::string>{"onstart Next", "licence licenceedit", "components CheckBox0",
                                             "directories d"}));
 }
 
