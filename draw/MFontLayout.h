@@ -89,6 +89,17 @@ protected:
     newLine = end = 0;
   }
   static bool IsControl(int code) { return code < 32 && code != 9; }
+  // Reads on from the source's position to the end of the word begun with `so far` units of
+  // width: whether the whole word is wider than width. Moves the source.
+  bool WordWiderThan(int soFar, int width) {
+    while (soFar <= width && !source->IsFinished()) {
+      MChar c;
+      MFont* font = source->GetNextCharacter(&c);
+      if (!font || c.code <= 32) break;
+      soFar += font->GetCharacter(c).advanceX;
+    }
+    return soFar > width;
+  }
 };
 
 template <class Source>
@@ -97,6 +108,7 @@ void MFont::LineDrawer<Source>::PreCompute(int width) {
   int count = 0, candidate = -1;
   int charHeight = 0;  // the tallest font line of the characters so far
   int cWidth = 0, cAscent = 0, cHeight = 0, cCharHeight = 0, cGaps = 0;
+  int wordWidth = 0;  // the word the line has reached so far
   for (;;) {
     if (source->IsFinished()) {
       newLine = end = 1;
@@ -134,8 +146,15 @@ void MFont::LineDrawer<Source>::PreCompute(int width) {
       ++gaps;
     }
     int const advance = font->GetCharacter(c).advanceX;
-    if (lineWidth + advance > width) break;
+    if (lineWidth + advance > width) {
+      // A word wider than a whole line (a long path) is broken here, filling this line, rather
+      // than moved whole to the next: the line before it would stand almost empty, and justified
+      // its letters would spread over the width.
+      if (candidate >= 0 && code > 32 && WordWiderThan(wordWidth + advance, width)) candidate = -1;
+      break;
+    }
     lineWidth += advance;
+    wordWidth = code > 32 ? wordWidth + advance : 0;
     ++count;
   }
   if (end || candidate < 0) {

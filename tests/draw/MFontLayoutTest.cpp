@@ -135,6 +135,33 @@ TEST_F(LayoutTest, JustificationFillsWrappedLinesOnly) {
   EXPECT_EQ(lines[2].penAfter, 3 + 2 * a());
 }
 
+// A word wider than a whole line (a long path in a sentence) is cut where the line is full,
+// never moved whole to a line of its own: the line before it would stand almost empty, and
+// justified would spread its letters over the width. A word that fits a line moves whole.
+TEST_F(LayoutTest, AWordWiderThanALineIsCutWhereTheLineIsFull) {
+  struct Case {
+    char const* text;
+    int width;                        // in characters
+    std::vector<std::size_t> glyphs;  // per line
+  };
+  Case const cases[] = {
+      {"ab cdefghij", 6, {6, 5}},
+      {"ab cdefghijklmn op", 6, {6, 6, 6}},
+      {"ab cdef gh", 5, {2, 4, 2}},
+      {"ab cdefg", 5, {2, 5}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto lines = Lay(c.text, {0, 0, c.width * a() - 1, 999}, MFont::AlignJustify);
+    std::vector<std::size_t> glyphs;
+    for (Line const& line : lines) glyphs.push_back(line.steps.size());
+    EXPECT_EQ(glyphs, c.glyphs);
+    // A full line keeps its letters at their own advance.
+    if (!lines.empty() && lines[0].steps.size() == std::size_t(c.width))
+      EXPECT_EQ(lines[0].steps[1].cell.left - lines[0].steps[0].cell.left, a());
+  }
+}
+
 TEST_F(LayoutTest, RectanglesNarrowerThanTheFirstGlyphHoldNoLines) {
   Layout* layout;
   EXPECT_TRUE(Lay("Wide", {0, 0, 0, 99}, 0, &layout).empty());
