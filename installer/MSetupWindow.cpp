@@ -298,7 +298,8 @@ void MSetupWindow::InitPathMacros() {
   macroValues.Clear();
   for (int kind = 0; kind <= MFile::SystemPath::UserDataTemp; ++kind) {
     MGuarded("Creating path macros", [&] {
-      MString path = MFile::SystemPath::Get(static_cast<MFile::SystemPath::Enum>(kind));
+      // Named only: a folder is made by the step that writes into it, not by opening the wizard.
+      MString path = MFile::SystemPath::Locate(static_cast<MFile::SystemPath::Enum>(kind));
       MString const keyword(kind <= MFile::SystemPath::Logs ? MFile::SystemPath::Names[kind] : "");
       MString name = keyword;
       AddPathMacro(name << "32", path);
