@@ -61,7 +61,7 @@ public:
   explicit LineDrawer(Source& source) : source(&source) {}
 
   // Measures the next line that fits into width, from the source's position, breaking after the
-  // last whitespace (or between characters when a word alone is too wide).
+  // last whitespace or '/' (or between characters when a word is wider than a whole line).
   void PreCompute(int width);
   // Measures the line up to the first newline or the end, without a width limit.
   void PreCompute();
@@ -109,6 +109,9 @@ void MFont::LineDrawer<Source>::PreCompute(int width) {
   int charHeight = 0;  // the tallest font line of the characters so far
   int cWidth = 0, cAscent = 0, cHeight = 0, cCharHeight = 0, cGaps = 0;
   int wordWidth = 0;  // the word the line has reached so far
+  // The line up to its last '/': a path may break after one, so that a long path fills the line
+  // it starts on instead of leaving it short (and, justified, spread).
+  int slash = -1, sWidth = 0, sAscent = 0, sHeight = 0, sCharHeight = 0, sGaps = 0;
   for (;;) {
     if (source->IsFinished()) {
       newLine = end = 1;
@@ -156,8 +159,23 @@ void MFont::LineDrawer<Source>::PreCompute(int width) {
     lineWidth += advance;
     wordWidth = code > 32 ? wordWidth + advance : 0;
     ++count;
+    if (code == '/') {
+      slash = count;
+      sWidth = lineWidth;
+      sAscent = lineAscent;
+      sHeight = lineHeight;
+      sCharHeight = charHeight;
+      sGaps = gaps;
+    }
   }
-  if (end || candidate < 0) {
+  if (!end && slash > 0 && slash > candidate - 1) {
+    toDraw = consumed = slash;
+    gaps = sGaps;
+    lineWidth = sWidth;
+    lineAscent = sAscent;
+    lineHeight = sHeight;
+    committedHeight = sCharHeight;
+  } else if (end || candidate < 0) {
     toDraw = consumed = count;
     committedHeight = charHeight;
   } else {
@@ -352,9 +370,9 @@ void MFont::Drawer<Source>::InitNextLine() {
   else if (align == AlignRight)
     offset = width - this->lineWidth;
   else if (align == AlignJustify && !this->end && !this->newLine) {
-    int const n = this->consumed, spare = width - this->lineWidth;
-    this->perCharExtra = n < 2 ? 0 : spare / (n - 1);
-    this->remainder = spare - (n - 1) * this->perCharExtra;
+    // The spare width goes between the words only: letters keep their own advance, so a short
+    // line (before a long path, say) never spreads the letters of its words.
+    this->remainder = this->gaps > 0 ? width - this->lineWidth : 0;
   }
   this->penX = rect.left + offset;
   this->source->SeekToCharacter(consumedTotal - this->consumed);
