@@ -80,12 +80,9 @@ int MEdit::Event(MSystemEventParams const& event) {
       // A character beyond U+FFFF comes as two records: its halves go in together or not at all.
       bool const high = c.code >= 0xD800 && c.code <= 0xDBFF;
       bool const low = c.code >= 0xDC00 && c.code <= 0xDFFF;
-      int const room = high ? 2 : low ? 0 : 1;
-      bool const completes = low && CursorPos > 0 && Text[CursorPos - 1].code >= 0xD800 &&
-                             Text[CursorPos - 1].code <= 0xDBFF;
-      if (!ReadOnly && (completes || (!low && Text.GetLength() + room <= MaxLength)) && c.code > 31 &&
-          Filter->IsGoodCharacter(c))
-        InsertCharacter(c);
+      bool const fits = low ? CursorPos > 0 && Text[CursorPos - 1].code >= 0xD800 && Text[CursorPos - 1].code <= 0xDBFF
+                            : Text.GetLength() + (high ? 2 : 1) <= MaxLength;
+      if (!ReadOnly && fits && c.code > 31 && Filter->IsGoodCharacter(c)) InsertCharacter(c);
       return 1;
     }
     case E::FocusGained:

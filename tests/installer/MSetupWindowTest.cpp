@@ -227,6 +227,38 @@ TEST_F(WizardTest, TheHeaderPictureIsPaintedInTheBand) {
   }
 }
 
+// In the program's look the components page's boxes share the page's height, each far taller than
+// its caption: the focused one shows its frame around the caption only, not around the whole
+// share, where it would look like a list frame holding only the first component.
+TEST_F(WizardTest, AFocusedComponentFramesOnlyItsCaption) {
+  ScopedBuiltInStyle const builtIn(windows, app);
+  {
+    Load(R"(<setup name="P"><files name="A" destination="/a"/><files name="B" destination="/b"/></setup>)");
+    MSetupWindow window(*library);
+    window.Show();
+    MControl* first = FindControl(window, "CheckBox0");
+    MControl* second = FindControl(window, "CheckBox1");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(window.FocusedControl, first);
+    system.PaintWindow(window, MRectT<int>(0, 0, window.Size.x - 1, window.Size.y - 1));
+    MBitmap shot;
+    ASSERT_TRUE(system.GetScreenshot(window, shot));
+    ASSERT_GT(first->Size.y, 80) << "the boxes no longer share the height";
+    // Row by row, whether the focused box's middle column differs from the other box's.
+    std::vector<int> differing;
+    int const x = first->Size.x / 2;
+    for (int y = 0; y < first->Size.y && y < second->Size.y; ++y) {
+      MColor const a = shot.GetItem(first->TotalPosition.x + x, first->TotalPosition.y + y);
+      MColor const b = shot.GetItem(second->TotalPosition.x + x, second->TotalPosition.y + y);
+      if (!(a == b)) differing.push_back(y);
+    }
+    ASSERT_FALSE(differing.empty()) << "the focus does not show";
+    EXPECT_GT(differing.front(), first->Size.y / 4) << "the frame starts at the top of the box's share";
+    EXPECT_LT(differing.back(), first->Size.y * 3 / 4) << "the frame ends at the bottom of the box's share";
+  }
+}
+
 TEST_F(WizardTest, AMissingNameThrows) {
   Load(R"(<setup/>)");
   try {
