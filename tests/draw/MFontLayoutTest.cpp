@@ -164,8 +164,11 @@ TEST_F(LayoutTest, AWordWiderThanALineIsCutWhereTheLineIsFull) {
     for (Line const& line : lines) glyphs.push_back(line.steps.size());
     EXPECT_EQ(glyphs, c.glyphs);
     // Justified, a line keeps its letters at their own advance, however short it is.
-    for (Line const& line : lines)
-      if (line.steps.size() >= 2) EXPECT_EQ(line.steps[1].cell.left - line.steps[0].cell.left, a());
+    for (Line const& line : lines) {
+      if (line.steps.size() >= 2) {
+        EXPECT_EQ(line.steps[1].cell.left - line.steps[0].cell.left, a());
+      }
+    }
   }
 }
 
