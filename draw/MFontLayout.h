@@ -81,7 +81,6 @@ public:
   Source* source;
   int gaps = 0;
   int remainder = 0;
-  int perCharExtra = 0;
 
 protected:
   void StartMeasure() {
@@ -245,7 +244,7 @@ bool MFont::LineDrawer<Source>::GetNext(GetNextParams& params) {
       params.maskY = penY;
       advance = size.x;
       params.cell = MRectT<int>(penX, penY, penX + advance - 1, penY + lineHeight - 1);
-      penX += advance + perCharExtra;
+      penX += advance;
       return true;
     }
     if (IsControl(c.code)) continue;
@@ -265,7 +264,7 @@ bool MFont::LineDrawer<Source>::GetNext(GetNextParams& params) {
       --gaps;
     }
     params.cell = MRectT<int>(penX, penY, penX + advance - 1, penY + lineHeight - 1);
-    penX += advance + perCharExtra;
+    penX += advance;
     penY += glyph.advanceY;
     return true;
   }
@@ -362,7 +361,7 @@ void MFont::Drawer<Source>::InitNextLine() {
   if (this->consumed == 0) return;
   consumedTotal += this->consumed;
   this->penY = nextLineTop;
-  this->perCharExtra = this->remainder = 0;
+  this->remainder = 0;
   int const align = flags.GetValue() & AlignJustify;
   int offset = 0;
   if (align == AlignCenter)
