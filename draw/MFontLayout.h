@@ -61,7 +61,7 @@ public:
   explicit LineDrawer(Source& source) : source(&source) {}
 
   // Measures the next line that fits into width, from the source's position, breaking after the
-  // last whitespace (or between characters when a word alone is too wide).
+  // last whitespace or '/' (or between characters when a word is wider than a whole line).
   void PreCompute(int width);
   // Measures the line up to the first newline or the end, without a width limit.
   void PreCompute();
@@ -81,7 +81,6 @@ public:
   Source* source;
   int gaps = 0;
   int remainder = 0;
-  int perCharExtra = 0;
 
 protected:
   void StartMeasure() {
@@ -89,6 +88,17 @@ protected:
     newLine = end = 0;
   }
   static bool IsControl(int code) { return code < 32 && code != 9; }
+  // Reads on from the source's position to the end of the word begun with `so far` units of
+  // width: whether the whole word is wider than width. Moves the source.
+  bool WordWiderThan(int soFar, int width) {
+    while (soFar <= width && !source->IsFinished()) {
+      MChar c;
+      MFont* font = source->GetNextCharacter(&c);
+      if (!font || c.code <= 32) break;
+      soFar += font->GetCharacter(c).advanceX;
+    }
+    return soFar > width;
+  }
 };
 
 template <class Source>
@@ -97,6 +107,10 @@ void MFont::LineDrawer<Source>::PreCompute(int width) {
   int count = 0, candidate = -1;
   int charHeight = 0;  // the tallest font line of the characters so far
   int cWidth = 0, cAscent = 0, cHeight = 0, cCharHeight = 0, cGaps = 0;
+  int wordWidth = 0;  // the word the line has reached so far
+  // The line up to its last '/': a path may break after one, so that a long path fills the line
+  // it starts on instead of leaving it short (and, justified, spread).
+  int slash = -1, sWidth = 0, sAscent = 0, sHeight = 0, sCharHeight = 0, sGaps = 0;
   for (;;) {
     if (source->IsFinished()) {
       newLine = end = 1;
@@ -134,11 +148,33 @@ void MFont::LineDrawer<Source>::PreCompute(int width) {
       ++gaps;
     }
     int const advance = font->GetCharacter(c).advanceX;
-    if (lineWidth + advance > width) break;
+    if (lineWidth + advance > width) {
+      // A word wider than a whole line (a long path) is broken here, filling this line, rather
+      // than moved whole to the next: the line before it would stand almost empty, and justified
+      // its letters would spread over the width.
+      if (candidate >= 0 && code > 32 && WordWiderThan(wordWidth + advance, width)) candidate = -1;
+      break;
+    }
     lineWidth += advance;
+    wordWidth = code > 32 ? wordWidth + advance : 0;
     ++count;
+    if (code == '/') {
+      slash = count;
+      sWidth = lineWidth;
+      sAscent = lineAscent;
+      sHeight = lineHeight;
+      sCharHeight = charHeight;
+      sGaps = gaps;
+    }
   }
-  if (end || candidate < 0) {
+  if (!end && slash > 0 && slash > candidate - 1) {
+    toDraw = consumed = slash;
+    gaps = sGaps;
+    lineWidth = sWidth;
+    lineAscent = sAscent;
+    lineHeight = sHeight;
+    committedHeight = sCharHeight;
+  } else if (end || candidate < 0) {
     toDraw = consumed = count;
     committedHeight = charHeight;
   } else {
@@ -208,7 +244,7 @@ bool MFont::LineDrawer<Source>::GetNext(GetNextParams& params) {
       params.maskY = penY;
       advance = size.x;
       params.cell = MRectT<int>(penX, penY, penX + advance - 1, penY + lineHeight - 1);
-      penX += advance + perCharExtra;
+      penX += advance;
       return true;
     }
     if (IsControl(c.code)) continue;
@@ -228,7 +264,7 @@ bool MFont::LineDrawer<Source>::GetNext(GetNextParams& params) {
       --gaps;
     }
     params.cell = MRectT<int>(penX, penY, penX + advance - 1, penY + lineHeight - 1);
-    penX += advance + perCharExtra;
+    penX += advance;
     penY += glyph.advanceY;
     return true;
   }
@@ -325,7 +361,7 @@ void MFont::Drawer<Source>::InitNextLine() {
   if (this->consumed == 0) return;
   consumedTotal += this->consumed;
   this->penY = nextLineTop;
-  this->perCharExtra = this->remainder = 0;
+  this->remainder = 0;
   int const align = flags.GetValue() & AlignJustify;
   int offset = 0;
   if (align == AlignCenter)
@@ -333,9 +369,9 @@ void MFont::Drawer<Source>::InitNextLine() {
   else if (align == AlignRight)
     offset = width - this->lineWidth;
   else if (align == AlignJustify && !this->end && !this->newLine) {
-    int const n = this->consumed, spare = width - this->lineWidth;
-    this->perCharExtra = n < 2 ? 0 : spare / (n - 1);
-    this->remainder = spare - (n - 1) * this->perCharExtra;
+    // The spare width goes between the words only: letters keep their own advance, so a short
+    // line (before a long path, say) never spreads the letters of its words.
+    this->remainder = this->gaps > 0 ? width - this->lineWidth : 0;
   }
   this->penX = rect.left + offset;
   this->source->SeekToCharacter(consumedTotal - this->consumed);

@@ -74,6 +74,9 @@ MString RequestKey(MString const& name, char bold, char italic) {
 
 MString CachePath() {
   if (!MModuleInstance) return MString();
+  // Kept only in a data folder the user has already: a program's first start (an installer left
+  // at its first page) makes no folder in the home for a cache.
+  if (!MFile::IsDirectory(MFile::SystemPath::Locate(MFile::SystemPath::UserData))) return MString();
   return MModuleInstance->GetDataPath_File_User(MString("SystemFonts.cache"), 0);
 }
 

@@ -23,8 +23,19 @@ int MDispatchKeyStroke(MControl& window, MKeyStroke const& stroke) {
   bool const command = (stroke.buttons & (E::ControlKey | E::OptionKey)) != 0;
   if (stroke.press && stroke.character >= 32 && stroke.character != 127 && !command) {
     record.type = E::Character;
-    record.character = static_cast<std::uint16_t>(stroke.character);
-    if (int const handled = window.EventDispatcher(record)) return handled;
+    if (stroke.character > 0xFFFF) {
+      // Beyond the 16 bits of a record: the text takes the character as its surrogate pair.
+      int const offset = stroke.character - 0x10000;
+      record.character = static_cast<std::uint16_t>(0xD800 + (offset >> 10));
+      if (int const handled = window.EventDispatcher(record)) {
+        record.character = static_cast<std::uint16_t>(0xDC00 + (offset & 0x3FF));
+        window.EventDispatcher(record);
+        return handled;
+      }
+    } else {
+      record.character = static_cast<std::uint16_t>(stroke.character);
+      if (int const handled = window.EventDispatcher(record)) return handled;
+    }
     record.character = 0;
   }
   record.type = stroke.press ? E::KeyDown : E::KeyUp;

@@ -8,18 +8,17 @@
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
 #include "widgets/MButton.h"
-#include "widgets/MEdit.h"
 #include "widgets/MMessageDialog.h"
 
 namespace {
 
-// The first visible control below root, in order, that is enabled and takes input; a read-only
-// edit only shows its text and is passed over.
+// The first visible control below root, in order, that is enabled and takes keys. A read-only
+// text counts (its keys scroll it): Tab then walks the page in order before the buttons, instead
+// of leaving a page's only tick for Previous at once.
 MControl* FirstInput(MControl& root) {
   for (int i = 0; i < root.Children.GetCount(); ++i) {
     MControl& child = *root.Children[i];
     if (!child.Flags.Visible) continue;
-    if (auto* edit = dynamic_cast<MEdit*>(&child); edit && edit->IsReadOnly()) continue;
     if (child.IsFocusable()) return &child;
     if (MControl* inner = FirstInput(child)) return inner;
   }

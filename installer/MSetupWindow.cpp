@@ -13,6 +13,7 @@
 #include "core/MTranslator.h"
 #include "gui/MLayouts.h"
 #include "gui/MStyle.h"
+#include "gui/MSystemEventParams.h"
 #include "installer/MSetupButtonRow.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupPage.h"
@@ -272,6 +273,19 @@ bool MSetupWindow::CanClose() {
   return false;
 }
 
+int MSetupWindow::PostEvent(MSystemEventParams const& event) {
+  using E = MSystemEventParams;
+  if (event.type != E::KeyDown && event.type != E::KeyUp) return MControl::PostEvent(event);
+  // Return reaches here when Next, the default button, is hidden: on a result page Exit is the
+  // only way on, as Finish is in other wizards.
+  bool const exitKey = event.key == E::KeyCodeEscape ||
+                       (event.key == E::KeyCodeReturn && nextButton && !nextButton->IsVisible());
+  if (!exitKey) return MControl::PostEvent(event);
+  if (event.type == E::KeyDown && exitButton && exitButton->IsVisible() && exitButton->IsEnabled())
+    exitButton->Click(0, 0);
+  return 1;
+}
+
 // ---- path macros ----
 
 void MSetupWindow::AddPathMacro(MString const& name, MString const& value) {
@@ -284,7 +298,8 @@ void MSetupWindow::InitPathMacros() {
   macroValues.Clear();
   for (int kind = 0; kind <= MFile::SystemPath::UserDataTemp; ++kind) {
     MGuarded("Creating path macros", [&] {
-      MString path = MFile::SystemPath::Get(static_cast<MFile::SystemPath::Enum>(kind));
+      // Named only: a folder is made by the step that writes into it, not by opening the wizard.
+      MString path = MFile::SystemPath::Locate(static_cast<MFile::SystemPath::Enum>(kind));
       MString const keyword(kind <= MFile::SystemPath::Logs ? MFile::SystemPath::Names[kind] : "");
       MString name = keyword;
       AddPathMacro(name << "32", path);

@@ -52,6 +52,9 @@ public:
   // The window manager's close is the wizard's Exit (asked for on an ordinary page, ignored
   // while Exit is unavailable); it never closes the window by itself.
   bool CanClose() override;
+  // Escape is the Exit button wherever the focus is, and so is Return on a page without Next (a
+  // result page): a press clicks it while it shows.
+  int PostEvent(MSystemEventParams const& event) override;
 
   // The definition: the payload's header item.
   MXmlItem& GetDefinition() const;

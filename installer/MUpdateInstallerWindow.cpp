@@ -208,6 +208,7 @@ void MUpdateInstallerWindow::BuildProcessing() {
   totalProgress = new MProgressBar(processingPanel, MString("totalprogress"), 0, 100);
   processingPanel->CreateLabelForControl(Text(MTranslated("Total progress")), totalProgress);
   fileInfo = new MStatic(processingPanel, MString("fileinfo"), Text(MTranslated("Processing files...")));
+  fileInfo->Flags.UpperCaseText = false;  // file paths, in their own letter case
   processingPanel->CreateLabelForControl(Text(MString()), fileInfo);
   fileProgress = new MProgressBar(processingPanel, MString("opprogress"), 0, 100);
   processingPanel->CreateLabelForControl(Text(MTranslated("File progress")), fileProgress);

@@ -67,13 +67,9 @@ static_assert(MKeywordTableIsComplete(MFile::SystemPath::Names));
 void MSetSystemPathRootForTests(MString const& root) { TestRoot::Set(root); }
 #endif
 
-MString MFile::SystemPath::Get(Enum kind) {
+MString MFile::SystemPath::Locate(Enum kind) {
   M_ASSERT(kind >= Data && kind <= UserDataTemp, "unknown system folder kind");
-  if (kind == UserDataTemp) {
-    MString const path = MPathFormat<0>::AppendPath(Get(UserData), MString("!temp"));
-    CreatePath(path);
-    return path;
-  }
+  if (kind == UserDataTemp) return MPathFormat<0>::AppendPath(Locate(UserData), MString("!temp"));
   MString text(Folders[kind]);
 #if M_TEST_SEAMS
   // A test program never reaches the machine's own folders: one that asks for a fixed folder
@@ -85,7 +81,17 @@ MString MFile::SystemPath::Get(Enum kind) {
   }
 #endif
   if (!TestRoot::Get().IsEmpty() && text[0].code == '/') text = MPathFormat<0>::AppendPath(TestRoot::Get(), text);
-  MString const path = GetCorrectPath(text);
+  return GetCorrectPath(text);
+}
+
+MString MFile::SystemPath::Get(Enum kind) {
+  M_ASSERT(kind >= Data && kind <= UserDataTemp, "unknown system folder kind");
+  if (kind == UserDataTemp) {
+    MString const path = MPathFormat<0>::AppendPath(Get(UserData), MString("!temp"));
+    CreatePath(path);
+    return path;
+  }
+  MString const path = Locate(kind);
   if (!Exists(path)) {
     try {
       CreatePath(path);

@@ -37,4 +37,7 @@ struct MFile::SystemPath {
   // folder that cannot be created is returned all the same; UserDataTemp throws the error of
   // CreatePath.
   static MString Get(Enum kind);
+  // The absolute folder of the kind as Get gives it, without creating anything: for a name that
+  // is only shown or expanded, where making the folder waits for a step that writes into it.
+  static MString Locate(Enum kind);
 };

@@ -106,7 +106,6 @@ int MListBoxT<MList<Item, 2>>::Event(MSystemEventParams const& event) {
 template <class Item>
 bool MListBoxT<MList<Item, 2>>::ReturnIsConsumed() {
   if (MultiSelect) return true;
-  if (ItemChecks && IsItem(SelectedIndex) && ((*List)[SelectedIndex]->State & MListItemState::HasCheckBox)) return true;
   return OnActivate.GetHandlerCount() > 0;
 }
 
@@ -179,10 +178,12 @@ bool MListBoxT<MList<Item, 2>>::HandleKeyDown(MSystemEventParams const& event) {
       }
       return false;
     case E::KeyCodeReturn:
-      if (ToggleAtCursor()) return true;
+      // A tick is Space's alone: Return selects in a multiple selection, else it activates or
+      // goes on to the window's default button.
+      if (MultiSelect && ToggleAtCursor()) return true;
       return FireNotify(OnActivate);
     case mlists::KeySpace:
-      // The help promises that Space checks: it toggles as Return does, but never activates.
+      // The help promises that Space checks; it never activates.
       return ToggleAtCursor();
     default:
       return false;

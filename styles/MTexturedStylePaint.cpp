@@ -339,7 +339,18 @@ void MTexturedStyle::PaintResizeMark(MControl& window, MDrawer& drawer, MVector2
 void MTexturedStyle::PaintCheckBox(MControl& control, MDrawer& drawer, MRectT<int> rect, MControlState::Set state) {
   auto* box = dynamic_cast<MCheckBox*>(&control);
   CheckBoxDescriptor& descriptor = box && (box->Group || box->RadioButton) ? radioButton : checkBox;
-  descriptor.image.Paint(drawer, rect, state, 1);
+  // The frame (the focus shows on it) hugs the caption: a box a layout made taller than its text
+  // must not look like a frame around the boxes below it.
+  MRectT<int> frame = rect;
+  if (box && drawer.GetFont(static_cast<MStdFont::Enum>(box->Font))) {
+    int const needed = box->GetContent().GetSize(drawer).y + 2 * controlTypes[MControlType::CheckBox].borderY;
+    int const height = rect.bottom - rect.top + 1;
+    if (needed > 0 && needed < height) {
+      frame.top = rect.top + (height - needed) / 2;
+      frame.bottom = frame.top + needed - 1;
+    }
+  }
+  descriptor.image.Paint(drawer, frame, state, 1);
   int const borderX = descriptor.image.borderX;
   // Radio buttons share the check box's mark column, so both line up in one form.
   int const column = checkBox.on.states[Normal].width;

@@ -75,7 +75,8 @@ int MCheckBox::Event(MSystemEventParams const& event) {
     if (IsInside(MVector2DT<int>(event.x, event.y))) Click(event.x, event.y);
     return 1;
   }
-  bool const toggleKey = event.key == E::KeyCodeReturn || event.key == E::KeyCodeSpace;
+  // Space alone ticks: Return belongs to the window's default button, as in every dialog.
+  bool const toggleKey = event.key == E::KeyCodeSpace;
   if (event.type == E::KeyDown && toggleKey) {
     Click(event.x, event.y);
     return 1;

@@ -8,8 +8,8 @@ class MCheckBoxGroup;
 
 // A two- or three-state check box (MCheckBoxState: off, on, grayed) whose state lives in its own
 // char or in a char of its owner, so a page can bind it straight to a setting. It toggles on the
-// press and on a Return or Space key-down. States it is given or reads back are kept within 0..2, as the
-// style's painting asks GetImage for the state. Members take the window lock (readers: GetImage,
+// press and on a Space key-down (Return is left to the default button). States it is given or
+// reads back are kept within 0..2, as the style's painting asks GetImage for the state. Members take the window lock (readers: GetImage,
 // SaveState, GetCheck); a click queues the change event. A box in a group is a radio choice.
 class MCheckBox : public MControlContent {
 public:

@@ -77,7 +77,12 @@ int MEdit::Event(MSystemEventParams const& event) {
     case E::Character: {
       MTreeLock lock(*this, 1);
       MChar const c(event.character);
-      if (!ReadOnly && Text.GetLength() < MaxLength && c.code > 31 && Filter->IsGoodCharacter(c)) InsertCharacter(c);
+      // A character beyond U+FFFF comes as two records: its halves go in together or not at all.
+      bool const high = c.code >= 0xD800 && c.code <= 0xDBFF;
+      bool const low = c.code >= 0xDC00 && c.code <= 0xDFFF;
+      bool const fits = low ? CursorPos > 0 && Text[CursorPos - 1].code >= 0xD800 && Text[CursorPos - 1].code <= 0xDBFF
+                            : Text.GetLength() + (high ? 2 : 1) <= MaxLength;
+      if (!ReadOnly && fits && c.code > 31 && Filter->IsGoodCharacter(c)) InsertCharacter(c);
       return 1;
     }
     case E::FocusGained:

@@ -7,6 +7,7 @@
 #include "core/MTranslator.h"
 #include "gui/MCursor.h"
 #include "gui/MLayouts.h"
+#include "gui/MSystemEventParams.h"
 #include "widgets/MButton.h"
 #include "widgets/MStatic.h"
 
@@ -72,6 +73,15 @@ MMessageDialogWindow::MMessageDialogWindow(MControl* parent, MString const& capt
 
 MMessageDialogWindow::~MMessageDialogWindow() = default;
 
+int MMessageDialogWindow::PostEvent(MSystemEventParams const& event) {
+  using E = MSystemEventParams;
+  if (EscapeButton && event.key == E::KeyCodeEscape && (event.type == E::KeyDown || event.type == E::KeyUp)) {
+    if (event.type == E::KeyDown) EscapeButton->Click(0, 0);
+    return 1;
+  }
+  return MControl::PostEvent(event);
+}
+
 void MShowInfo(MContent const& message, MControl* parent, MString const& caption) {
   MNormalCursor cursor;
   MMessageDialogWindow window(parent, CaptionOr(caption, "Information"), message,
@@ -89,6 +99,7 @@ int MShowYesNoIgnore(MContent const& message, MControl* parent, int defaultChoic
   SetButton(*window.Buttons[1], "No", MStdIcon::Cancel, MModalValue::No);
   SetButton(*window.Buttons[2], "Ignore", MStdIcon::Help, MModalValue::Ok);
   window.Flags.CloseOnEscape = false;
+  window.EscapeButton = window.Buttons[1];
   int const result = window.DoModal(MControl::KeepOwner());
   if (result == MModalValue::Ok) return -1;
   if (result == MModalValue::No) return 0;
@@ -109,6 +120,7 @@ bool MShowYesNo(MContent const& question, MControl* parent, char yesIsDefault, M
   SetButton(*window.Buttons[0], "Yes", MStdIcon::Ok, MModalValue::Yes);
   SetButton(*window.Buttons[1], "No", MStdIcon::Cancel, MModalValue::No);
   window.Flags.CloseOnEscape = false;
+  window.EscapeButton = window.Buttons[1];
   return window.DoModal(MControl::KeepOwner()) == MModalValue::Yes;
 }
 

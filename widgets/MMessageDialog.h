@@ -21,19 +21,23 @@ public:
                        int defaultIndex);
   ~MMessageDialogWindow() override;
 
+  // Escape clicks EscapeButton when there is one (a question's No).
+  int PostEvent(MSystemEventParams const& event) override;
+
   MStatic* InfoStatic = nullptr;
   MStatic* ImageStatic = nullptr;
   MButton* Buttons[MaxButtons] = {};
+  MButton* EscapeButton = nullptr;
 };
 
 // An information box with one icon-only Ok button; the caption defaults to "Information".
 void MShowInfo(MContent const& message, MControl* parent, MString const& caption = MString());
-// Yes (1), No (0) or Ignore (-1); Escape does not answer. The default button is Yes for 0, No for
-// 1 and Ignore for any other choice.
+// Yes (1), No (0) or Ignore (-1); Escape answers No. The default button is Yes for 0, No for 1 and
+// Ignore for any other choice.
 int MShowYesNoIgnore(MContent const& message, MControl* parent, int defaultChoice, MString const& caption = MString());
 // An error box with one "Close" button; the title defaults to "Error".
 void MShowError(MContent const& message, MControl* parent, MString const& title = MString());
-// True exactly when "Yes" ends the box; Escape does not answer.
+// True exactly when "Yes" ends the box; Escape answers No.
 bool MShowYesNo(MContent const& question, MControl* parent, char yesIsDefault, MString const& title = MString());
 
 // The boxes as the control core's hooks (MShowYesNoFunction, MShowErrorFunction) call them: the

@@ -37,11 +37,11 @@ unsigned long long BitOfButton(unsigned button) {
   return button == Button1 ? LeftBit : button == Button3 ? RightBit : OtherBit;
 }
 
-// The one UTF-16 character of a key's text, -1 when the text is empty or longer. The text comes
+// The one character of a key's text (an emoji too), -1 when the text is empty. The text comes
 // from the keysym, since XLookupString speaks only Latin-1 outside a UTF-8 locale.
 int SingleCharacter(KeySym keysym) {
   std::uint32_t const c = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
-  if (c == 0 || c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
+  if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
   return static_cast<int>(c);
 }
 

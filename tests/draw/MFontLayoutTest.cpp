@@ -123,16 +123,53 @@ TEST_F(LayoutTest, JustificationFillsWrappedLinesOnly) {
   Layout* layout;
   auto lines = Lay("ab cd ef\ngh", {3, 0, 3 + width - 1, 999}, MFont::AlignJustify, &layout);
   ASSERT_EQ(lines.size(), 3u);
-  // "ab cd" is stretched to the full width, the spare pixels spread after the glyphs and the gap.
+  // "ab cd" is stretched to the full width, the spare pixels all in the gap: the letters of a
+  // word keep their own advance.
   ASSERT_EQ(lines[0].steps.size(), 5u);
   EXPECT_EQ(lines[0].steps[0].cell.left, 3);
   EXPECT_EQ(lines[0].penAfter, 3 + width);
-  EXPECT_GT(lines[0].steps[1].cell.left - lines[0].steps[0].cell.left, a());
+  EXPECT_EQ(lines[0].steps[1].cell.left - lines[0].steps[0].cell.left, a());
+  EXPECT_EQ(lines[0].steps[3].cell.left, 3 + width - 2 * a());
+  EXPECT_EQ(lines[0].steps[4].cell.left - lines[0].steps[3].cell.left, a());
   // "ef" ends at a newline and "gh" is the last line: both stay left-aligned and unstretched.
   EXPECT_EQ(lines[1].steps[0].cell.left, 3);
   EXPECT_EQ(lines[1].penAfter, 3 + 2 * a());
   EXPECT_EQ(lines[2].steps[0].cell.left, 3);
   EXPECT_EQ(lines[2].penAfter, 3 + 2 * a());
+}
+
+// A word wider than a whole line is cut where the line is full, and a path breaks after a '/',
+// never moved whole to a line of its own: the line before it would stand almost empty, and
+// justified would spread its letters over the width. Any other word that fits a line moves whole.
+TEST_F(LayoutTest, AWordWiderThanALineIsCutWhereTheLineIsFull) {
+  struct Case {
+    char const* text;
+    int width;                        // in characters
+    std::vector<std::size_t> glyphs;  // per line
+  };
+  Case const cases[] = {
+      {"ab cdefghij", 6, {6, 5}},
+      {"ab cdefghijklmn op", 6, {6, 6, 6}},
+      {"ab cdef gh", 5, {2, 4, 2}},
+      {"ab cdefg", 5, {2, 5}},
+      // A path breaks after a '/' where the line is full, whether or not it would fit a line.
+      {"ab /cd/efgh", 8, {7, 4}},
+      {"ab /cd/ef gh", 8, {7, 5}},
+      {"a/b cd ef", 6, {6, 2}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto lines = Lay(c.text, {0, 0, c.width * a() - 1, 999}, MFont::AlignJustify);
+    std::vector<std::size_t> glyphs;
+    for (Line const& line : lines) glyphs.push_back(line.steps.size());
+    EXPECT_EQ(glyphs, c.glyphs);
+    // Justified, a line keeps its letters at their own advance, however short it is.
+    for (Line const& line : lines) {
+      if (line.steps.size() >= 2) {
+        EXPECT_EQ(line.steps[1].cell.left - line.steps[0].cell.left, a());
+      }
+    }
+  }
 }
 
 TEST_F(LayoutTest, RectanglesNarrowerThanTheFirstGlyphHoldNoLines) {

@@ -24,6 +24,8 @@ protected:
   void SetUp() override {
     MFont::EnableSystemCache = true;
     FontSandboxTest::SetUp();
+    // The user's data folder, where the cache is kept once it exists.
+    std::filesystem::create_directories(At(UserData));
   }
   void TearDown() override {
     FontSandboxTest::TearDown();
@@ -107,6 +109,16 @@ TEST_F(SystemFontsTest, AnswersAreCachedUnderTheRequestKey) {
   // Italic, with fallback: the bold face answers, cached under its own key.
   Find("DejaVu Sans", 0, 1, 1);
   EXPECT_EQ(Text(Cache()->GetAttribute(MString("DejaVuSans0I"), MString())), bold);
+}
+
+// A home without the user's data folder gets none for the cache: the answer comes from the scan
+// and nothing is written.
+TEST_F(SystemFontsTest, NoDataFolderIsMadeForTheCache) {
+  std::string const bold = Install(DejaVu("DejaVuSans-Bold"), "root/Library/Fonts");
+  std::filesystem::path const home = std::filesystem::path(At(UserData)).parent_path().parent_path().parent_path();
+  std::filesystem::remove_all(home / "Library");
+  EXPECT_EQ(Text(Find("DejaVu Sans", 1, 0).filePath), bold);
+  EXPECT_FALSE(std::filesystem::exists(home / "Library"));
 }
 
 // The file is read again once another process has changed it, whether it replaced the file or
@@ -267,6 +279,7 @@ TEST_F(SystemFontsTest, UsualFamilyNamesFindTheirDebianSubstitutes) {
 TEST_F(SystemFontsTest, WithTheCacheDisabledNoFileIsReadOrWritten) {
   std::string const regular = Install(Liberation("LiberationSans-Regular"), "root/Library/Fonts");
   MFont::EnableSystemCache = false;
+  std::filesystem::remove_all(At(UserData));
   Find("Liberation Sans", 0, 0);
   EXPECT_FALSE(std::filesystem::exists(At(UserData)));  // not even the folder
   // An entry already there is not read either.

@@ -78,6 +78,10 @@ TEST_F(KeyStrokeTest, ATakenCharacterEndsTheStrokeAndABlockedWindowGetsNothing) 
   window.takeCharacters = 1;
   EXPECT_EQ(MDispatchKeyStroke(window, MKeyStroke{true, 0, 'q', 0, 0, 0}), 1);
   EXPECT_EQ(window.seen, (std::vector<KeyRecord>{{15, 0, 'q', 0}}));
+  // A character beyond U+FFFF goes as its two surrogates; no key record follows a taken one.
+  window.seen.clear();
+  EXPECT_EQ(MDispatchKeyStroke(window, MKeyStroke{true, 0, 0x1F3B9, 0, 0, 0}), 1);
+  EXPECT_EQ(window.seen, (std::vector<KeyRecord>{{15, 0, 0xD83C, 0}, {15, 0, 0xDFB9, 0}}));
 
   MControl dialog(nullptr, "dialog");
   dialog.Size = MVector2DT<int>(10, 10);

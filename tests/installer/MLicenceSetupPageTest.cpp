@@ -163,9 +163,12 @@ TEST_F(LicencePageTest, TheAgreementShowsTheFocus) {
   auto w = OpenInChain("terms");
   MEdit& agreement = *Page(*w).licenceEdit;
   w->Show();
-  ASSERT_FALSE(agreement.IsFocused());
+  // The page starts on the agreement; Tab goes on to the tick, then passes Exit (Previous and
+  // Next are disabled) and comes back.
+  ASSERT_TRUE(agreement.IsFocused());
+  system.PressKey(*w, MSystemEventParams::KeyCodeTab, 0);
+  ASSERT_TRUE(Page(*w).agreeBox->IsFocused()) << Text(w->FocusedControl->ID);
   std::vector<MColor> const without = Look(*w, agreement);
-  // From the tick Tab passes Exit (Previous and Next are disabled) and reaches the agreement.
   system.PressKey(*w, MSystemEventParams::KeyCodeTab, 0);
   system.PressKey(*w, MSystemEventParams::KeyCodeTab, 0);
   ASSERT_TRUE(agreement.IsFocused()) << Text(w->FocusedControl->ID);
@@ -183,6 +186,7 @@ TEST_F(LicencePageTest, ThePointerLeavingTheWindowTakesTheHoverLookAway) {
   auto w = OpenInChain("terms");
   MEdit& agreement = *Page(*w).licenceEdit;
   w->Show();
+  Page(*w).agreeBox->SetFocus();  // the hover look alone, without the focus's
   std::vector<MColor> const plain = Look(*w, agreement);
   MSystemEventParams pointer;
   pointer.type = MSystemEventParams::MouseMove;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "BuiltInStyleSupport.h"
 #include "WizardTestSupport.h"
 #include "installer/MSetupApplication.h"
@@ -69,7 +71,7 @@ TEST_F(WizardTest, EveryOptionalPageInTableOrderAndTheButtons) {
     EXPECT_EQ(b.button->Font, MStdFont::Large1);
   }
   ASSERT_NE(window.FocusedControl, nullptr);
-  EXPECT_EQ(Text(window.FocusedControl->ID), "licenceagree") << "the first page's input, not the disabled Next";
+  EXPECT_EQ(Text(window.FocusedControl->ID), "licenceedit") << "the first page's input, not the disabled Next";
   for (int i = 0; i < window.pages.GetCount(); ++i) {
     MSetupPage* page = window.pages[i];
     bool const chain = i < 7;
@@ -80,8 +82,8 @@ TEST_F(WizardTest, EveryOptionalPageInTableOrderAndTheButtons) {
   }
 }
 
-// Each page starts with the keyboard on its first enabled input (a read-only text passed over),
-// else on the first button that works, so that what Space or Return do shows where it acts.
+// Each page starts with the keyboard on its first enabled input (the agreement too, which its
+// keys scroll), else on the first button that works, so that Tab walks the page from its top.
 TEST_F(WizardTest, EachPageStartsTheFocusOnItsFirstInput) {
   Load(
       "<setup name=\"P\"><onstart><info type=\"introduction\"/></onstart><licence/><directory id=\"d\" "
@@ -98,8 +100,86 @@ TEST_F(WizardTest, EachPageStartsTheFocusOnItsFirstInput) {
       agree->SetCheck(MTypeStorage<char, char>(char(1)));
     window.currentPage->ProcessNextClick();
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"onstart Next", "licence licenceagree", "components CheckBox0",
+  EXPECT_EQ(seen, (std::vector<std::string>{"onstart Next", "licence licenceedit", "components CheckBox0",
                                             "directories d"}));
+}
+
+// The keys of a wizard installer on every page: Return is the page's default button (Next, or
+// Exit on the last page), Space ticks only the tick it is on (and presses a focused button),
+// Escape is Exit (its question on an ordinary page; No stays, Yes leads to the abort page).
+TEST_F(WizardTest, ReturnSpaceAndEscapeOnEachPage) {
+  enum Key { Return, Space, Escape };
+  struct Row {
+    char const* page;
+    char const* focus;  // the control the key is pressed on; empty: where the page starts
+    Key key;
+    int answer;         // the exit question's button, -1: no question expected
+    char const* after;  // the page shown afterwards; empty: the run has ended
+    char const* ticks;  // the ticks of the licence and of both components afterwards
+  };
+  Row const rows[] = {
+      {"onstart", "", Return, -1, "licence", "011"},
+      {"onstart", "", Space, -1, "licence", "011"},
+      {"onstart", "", Escape, 1, "onstart", "011"},
+      {"licence", "", Return, -1, "licence", "011"},
+      {"licence", "", Space, -1, "licence", "011"},
+      {"licence", "licenceagree", Space, -1, "licence", "111"},
+      {"licence", "licenceagree", Return, -1, "licence", "011"},
+      {"licence", "", Escape, 1, "licence", "011"},
+      {"components", "", Return, -1, "directories", "111"},
+      {"components", "", Space, -1, "components", "101"},
+      {"components", "CheckBox1", Space, -1, "components", "110"},
+      {"components", "", Escape, 1, "components", "111"},
+      {"components", "", Escape, 0, "onabort", "111"},
+      {"directories", "", Space, -1, "directories", "111"},
+      {"directories", "", Escape, 1, "directories", "111"},
+      {"directories", "", Return, -1, "onsuccess", "111"},
+      {"onsuccess", "", Escape, -1, "", "111"},
+      {"onsuccess", "", Return, -1, "", "111"},
+      {"onsuccess", "", Space, -1, "", "111"},
+  };
+  for (Row const& row : rows) {
+    std::string const what = std::string(row.page) + " " + row.focus + " key " + std::to_string(row.key);
+    SCOPED_TRACE(what);
+    std::filesystem::remove_all(temp.At("d"));
+    Load("<setup name=\"P\"><onstart><info type=\"introduction\"/></onstart><licence/><directory id=\"d\" name=\"D\" "
+         "default=\"" + temp.At("d") + "\"/><files name=\"A\" destination=\"{d}/a\"/><files name=\"B\" "
+         "destination=\"{d}/b\"/><onsuccess><info>done</info></onsuccess><onabort><info>stopped</info></onabort></setup>",
+         {{"licence", "terms"}});
+    MSetupWindow window(*library);
+    window.Show();
+    auto page = [&] { return window.currentPage ? Text(window.currentPage->ID) : std::string(); };
+    auto tick = [&](char const* id) {
+      auto* box = dynamic_cast<MCheckBox*>(FindControl(window, id));
+      return box ? char('0' + box->GetCheck()) : '-';
+    };
+    while (page() != row.page && window.currentPage) {
+      if (page() == "licence") dynamic_cast<MCheckBox*>(FindControl(window, "licenceagree"))->Click(0, 0);
+      MEventProcessor::Global.ExecuteEvents();
+      window.currentPage->ProcessNextClick();
+    }
+    ASSERT_EQ(page(), row.page);
+    // The licence starts clear on its own page; elsewhere it has been ticked on the way.
+    if (*row.focus) FindControl(window, row.focus)->SetFocus();
+    std::string const start = std::string(1, tick("licenceagree")) + tick("CheckBox0") + tick("CheckBox1");
+    Calls calls;
+    if (row.answer >= 0) AnswerInto(calls, row.answer);
+    if (row.key == Space)
+      system.TypeText(window, MString(" "));
+    else
+      system.PressKey(window, row.key == Return ? MSystemEventParams::KeyCodeReturn : MSystemEventParams::KeyCodeEscape,
+                      0);
+    MEventProcessor::Global.ExecuteEvents();
+    EXPECT_EQ(calls, row.answer >= 0 ? Calls{"box: Are you sure you want to exit the installation."} : Calls{});
+    EXPECT_EQ(system.GetPendingActionCount(), 0);
+    std::string const ticks = std::string(1, tick("licenceagree")) + tick("CheckBox0") + tick("CheckBox1");
+    if (*row.after) {
+      EXPECT_EQ(page(), row.after);
+    } else {
+      EXPECT_EQ(window.RunModal(), MModalValue::Cancel) << "Exit ends the run";
+    }
+    EXPECT_EQ(ticks, row.ticks) << "from " << start;
+  }
 }
 
 TEST_F(WizardTest, PicturesComeFromTheArchive) {
@@ -144,6 +224,38 @@ TEST_F(WizardTest, TheHeaderPictureIsPaintedInTheBand) {
     EXPECT_NEAR(centre.red, 200, 2);
     EXPECT_NEAR(centre.green, 10, 2);
     EXPECT_NEAR(centre.blue, 10, 2);
+  }
+}
+
+// In the program's look the components page's boxes share the page's height, each far taller than
+// its caption: the focused one shows its frame around the caption only, not around the whole
+// share, where it would look like a list frame holding only the first component.
+TEST_F(WizardTest, AFocusedComponentFramesOnlyItsCaption) {
+  ScopedBuiltInStyle const builtIn(windows, app);
+  {
+    Load(R"(<setup name="P"><files name="A" destination="/a"/><files name="B" destination="/b"/></setup>)");
+    MSetupWindow window(*library);
+    window.Show();
+    MControl* first = FindControl(window, "CheckBox0");
+    MControl* second = FindControl(window, "CheckBox1");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(window.FocusedControl, first);
+    system.PaintWindow(window, MRectT<int>(0, 0, window.Size.x - 1, window.Size.y - 1));
+    MBitmap shot;
+    ASSERT_TRUE(system.GetScreenshot(window, shot));
+    ASSERT_GT(first->Size.y, 80) << "the boxes no longer share the height";
+    // Row by row, whether the focused box's middle column differs from the other box's.
+    std::vector<int> differing;
+    int const x = first->Size.x / 2;
+    for (int y = 0; y < first->Size.y && y < second->Size.y; ++y) {
+      MColor const a = shot.GetItem(first->TotalPosition.x + x, first->TotalPosition.y + y);
+      MColor const b = shot.GetItem(second->TotalPosition.x + x, second->TotalPosition.y + y);
+      if (!(a == b)) differing.push_back(y);
+    }
+    ASSERT_FALSE(differing.empty()) << "the focus does not show";
+    EXPECT_GT(differing.front(), first->Size.y / 4) << "the frame starts at the top of the box's share";
+    EXPECT_LT(differing.back(), first->Size.y * 3 / 4) << "the frame ends at the bottom of the box's share";
   }
 }
 

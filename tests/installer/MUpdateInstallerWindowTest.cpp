@@ -460,7 +460,7 @@ TEST_F(UpdateTest, AStartWhileAnotherRunHoldsTheInstallationTouchesNothing) {
 }
 
 // The window opens with the keyboard where a key acts, as a wizard page does: on the package list
-// when it offers packages (Space ticks the first, Return unticks it), else on Process, which Space
+// when it offers packages (Space ticks the first, and again unticks it), else on Process, which Space
 // and Return press at once; in package mode on Install.
 TEST_F(UpdateTest, TheWindowOpensWithTheKeysOnItsFirstInput) {
   int const space = ' ', enter = MSystemEventParams::KeyCodeReturn;
@@ -476,7 +476,7 @@ TEST_F(UpdateTest, TheWindowOpensWithTheKeysOnItsFirstInput) {
   } const rows[] = {
       {"packages offered",
        "<i>" + Update("U1", t) + Update("P1", t, " package=\"1\"") + "</i>",
-       {space, enter},
+       {space, space},
        "PackagesListBox",
        {1, 0},
        {CloseQuestion}},
@@ -802,6 +802,7 @@ TEST_F(UpdateTest, DownloadInstallUpdateShowsTheEntryAndRequestsItsEncodedStem) 
   // The installation has taken over the step text by the time the archive is found wanting.
   EXPECT_EQ(ContentText(window->stepText->GetContent()), "<b>Installing <i>Fix</i>...");
   EXPECT_EQ(ContentText(window->fileInfo->GetContent()), "Downloading Fix...");
+  EXPECT_FALSE(window->fileInfo->Flags.UpperCaseText) << "the status line shows paths in their own letter case";
   EXPECT_EQ(window->fileProgress->GetValue(), 7);
   // The body is handed to the installation, which finds no archive in it.
   EXPECT_EQ(error, NotDownloaded);

@@ -85,7 +85,7 @@ TEST_F(ListBoxInputTest, WheelWithoutTheBarMovesTheSelection) {
   EXPECT_EQ(scrolled.SelectedIndex, 0);
 }
 
-TEST_F(ListBoxInputTest, ReturnAndSpaceToggleOrActivate) {
+TEST_F(ListBoxInputTest, SpaceTogglesAndReturnActivates) {
   MListBox& list = MakeList(5, 20, 106, 95);
   list.GetItem(0)->State &= ~MListItemState::HasCheckBox;
   // No check boxes shown, no handler: Return goes on to the control base, Space too.
@@ -101,17 +101,23 @@ TEST_F(ListBoxInputTest, ReturnAndSpaceToggleOrActivate) {
   guitest::PumpEvents();
   EXPECT_EQ(activated.calls, 1);
 
-  // With check boxes shown both keys toggle the current row's check.
+  // With check boxes shown Space toggles the current row's check; Return still activates, and
+  // without a handler goes on (to the window's default button), leaving the tick alone.
   list.ItemChecks = true;
   list.SetSelected(2, 0);
-  for (int key : {int(E::KeyCodeReturn), int(Space)}) {
-    EXPECT_EQ(Key(list, key), 1) << key;
-    EXPECT_EQ(Key(list, key, 0, E::KeyUp), 1) << key;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Key(list, Space), 1);
+    EXPECT_EQ(Key(list, Space, 0, E::KeyUp), 1);
   }
   EXPECT_EQ(list.GetItem(2)->State & MListItemState::CheckMask, 0) << "on, then off again";
+  EXPECT_EQ(Key(list, E::KeyCodeReturn), 1);
   guitest::PumpEvents();
   EXPECT_EQ(counter.checked.size(), 2u);
-  EXPECT_EQ(activated.calls, 1);
+  EXPECT_EQ(activated.calls, 2);
+  list.OnActivate.Delete(&activated);
+  EXPECT_EQ(Key(list, E::KeyCodeReturn), 0);
+  EXPECT_EQ(Key(list, E::KeyCodeReturn, 0, E::KeyUp), 0);
+  EXPECT_EQ(list.GetItem(2)->State & MListItemState::CheckMask, 0);
 
   // In multiple selection both toggle the current row's selection.
   list.MultiSelect = true;

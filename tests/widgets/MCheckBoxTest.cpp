@@ -86,7 +86,7 @@ TEST_F(CheckBoxTest, ClicksCycleTheStates) {
   EXPECT_EQ(two.GetCheck(), 2) << "set states stay paintable";
 }
 
-TEST_F(CheckBoxTest, PressReturnAndSpaceToggle) {
+TEST_F(CheckBoxTest, PressAndSpaceToggleButReturnDoesNot) {
   MCheckBox& box = Box("b");
   MSystemEventParams press;
   press.type = E::LeftDown;
@@ -107,13 +107,15 @@ TEST_F(CheckBoxTest, PressReturnAndSpaceToggle) {
   MSystemEventParams key;
   key.type = E::KeyDown;
   key.key = E::KeyCodeReturn;
+  EXPECT_EQ(box.Event(key), 0) << "Return is the default button's";
   system.SendInput(window, key);
-  EXPECT_EQ(box.GetCheck(), 0);
+  EXPECT_EQ(box.GetCheck(), 1);
+  system.TypeText(window, MString(" "));
+  EXPECT_EQ(box.GetCheck(), 0) << "Space toggles, once per stroke";
+  key.key = E::KeyCodeSpace;
   key.type = E::KeyUp;
   EXPECT_EQ(box.Event(key), 1);
   EXPECT_EQ(box.GetCheck(), 0) << "the key-up does nothing";
-  system.TypeText(window, MString(" "));
-  EXPECT_EQ(box.GetCheck(), 1) << "Space toggles as Return does, once per stroke";
 }
 
 TEST_F(CheckBoxTest, GroupRules) {

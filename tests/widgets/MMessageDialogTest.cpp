@@ -44,7 +44,7 @@ TEST_F(MessageDialogTest, YesNoIgnoreAnswers) {
     system.ScriptClick(MString(), MString(row.button));
     EXPECT_EQ(MShowYesNoIgnore(MContent("Retry?", MContent::SingleLine), nullptr, 0), row.result) << row.button;
   }
-  // Escape does not answer: the next action still runs in the same box.
+  // Escape answers No, not the default Ignore.
   Inspect([](MMessageDialogWindow& box) {
     EXPECT_EQ(Text(box.Caption), "Question");
     EXPECT_EQ(Text(ButtonText(box, 0)), "Yes");
@@ -55,7 +55,6 @@ TEST_F(MessageDialogTest, YesNoIgnoreAnswers) {
     EXPECT_TRUE(box.Buttons[2]->IsFocused());
   });
   PressEscape();
-  system.ScriptClick(MString(), MString("Button1"));
   EXPECT_EQ(MShowYesNoIgnore(MContent("Retry?", MContent::SingleLine), nullptr, 7), 0);
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 
@@ -98,10 +97,14 @@ TEST_F(MessageDialogTest, YesNoAndError) {
       EXPECT_EQ(box.Buttons[i]->GetContent().Data().textSide, MSide::Right) << "icon left, text right";
     EXPECT_FALSE(box.Flags.CloseOnEscape);
   });
-  PressEscape();
+  // Escape answers as No does, whichever button is the default.
+  for (char yesIsDefault : {char(0), char(1)}) {
+    PressEscape();
+    EXPECT_FALSE(MShowYesNo(MContent("Delete?", MContent::SingleLine), nullptr, yesIsDefault));
+    EXPECT_EQ(system.GetPendingActionCount(), 0);
+  }
   system.ScriptClick(MString(), MString("Button0"));
   EXPECT_TRUE(MShowYesNo(MContent("Delete?", MContent::SingleLine), nullptr, 0));
-  EXPECT_EQ(system.GetPendingActionCount(), 0);
   system.ScriptClick(MString(), MString("Button1"));
   EXPECT_FALSE(MShowYesNo(MContent("Delete?", MContent::SingleLine), nullptr, 1));
 

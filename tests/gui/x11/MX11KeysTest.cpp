@@ -259,6 +259,60 @@ TEST_P(X11KeysTest, TheFileDialogsPathIsTypedAndReturnGoesThere) {
   EXPECT_EQ(Text(path.GetText()), "sub");
 }
 
+// A character beyond U+FFFF (a keyboard's emoji key) reaches an edit whole, as its surrogate
+// pair; an edit with room for one more unit only takes none of it, never half.
+TEST_P(X11KeysTest, AnEmojiReachesAnEditWhole) {
+  if (!Ready()) return;
+  int low = 0, high = 0;
+  XDisplayKeycodes(input, &low, &high);
+  int perCode = 0;
+  KeySym* map = XGetKeyboardMapping(input, KeyCode(low), high - low + 1, &perCode);
+  ASSERT_NE(map, nullptr);
+  int free = 0;
+  for (int code = high; code >= low && !free; --code) {
+    bool empty = true;
+    for (int i = 0; i < perCode; ++i) empty = empty && map[(code - low) * perCode + i] == NoSymbol;
+    if (empty) free = code;
+  }
+  XFree(map);
+  ASSERT_NE(free, 0);
+  KeySym piano[2] = {0x1000000 | 0x1F3B9, 0x1000000 | 0x1F3B9};  // U+1F3B9, the keyboard emoji
+  XChangeKeyboardMapping(input, free, 2, piano, 1);
+  XSync(input, False);
+  Settle();
+  struct Case {
+    int room;  // units the edit takes beyond "Demo "
+    std::vector<unsigned short> text;
+  };
+  std::vector<unsigned short> const demo = {'D', 'e', 'm', 'o', ' '};
+  auto with = [&](std::vector<unsigned short> tail) {
+    std::vector<unsigned short> text = demo;
+    text.insert(text.end(), tail.begin(), tail.end());
+    return text;
+  };
+  std::vector<Case> const cases = {{10, with({0xD83C, 0xDFB9, 'x'})}, {1, with({'x'})}};
+  std::vector<std::string> failed;
+  for (Case const& c : cases) {
+    name->SetText(MString("Demo "));
+    name->SetMaxLength(5 + c.room);
+    name->SetFocus();
+    name->SetTextCursorPos(5);
+    XTestFakeKeyEvent(input, unsigned(free), True, CurrentTime);
+    XTestFakeKeyEvent(input, unsigned(free), False, CurrentTime);
+    Press({XK_x, {}});
+    FlushUntil([&] { return name->GetText().GetLength() == int(c.text.size()); });
+    Settle();
+    std::vector<unsigned short> got;
+    for (int i = 0; i < name->GetText().GetLength(); ++i) got.push_back(name->GetText()[i].code);
+    if (got != c.text) failed.push_back("room " + std::to_string(c.room) + ": " + ::testing::PrintToString(got));
+  }
+  KeySym none[2] = {NoSymbol, NoSymbol};
+  XChangeKeyboardMapping(input, free, 2, none, 1);
+  XSync(input, False);
+  Settle();
+  EXPECT_TRUE(failed.empty()) << ::testing::PrintToString(failed);
+}
+
 // Without the keyboard extension Xlib keeps a copy of the core keyboard map, which only the
 // window system's answer to MappingNotify brings up to date (with the extension, Xlib follows the
 // map on its own).

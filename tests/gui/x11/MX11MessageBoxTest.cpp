@@ -171,10 +171,12 @@ TEST_P(X11MessageBoxTest, YesNoIgnoreIsAnsweredWithKeysAndClicks) {
       {"Return takes the default Yes", 0, {Key(XK_Return)}, "Button0", 1},
       {"Return takes the default Ignore", 7, {Key(XK_Return)}, "Button2", -1},
       {"keypad Enter takes the default No", 1, {Key(XK_KP_Enter)}, "Button1", 0},
-      {"Escape does not answer; Tab moves on to No", 0, {Key(XK_Escape), Key(XK_Tab), Key(XK_Return)}, "Button0", 0},
+      {"Escape answers No", 0, {Key(XK_Escape)}, "Button0", 0},
+      {"Tab moves on to No", 0, {Key(XK_Tab), Key(XK_Return)}, "Button0", 0},
       {"Shift+Tab moves back from No to Yes", 1, {Key(XK_Tab, true), Key(XK_Return)}, "Button1", 1},
       {"a click on Ignore", 0, {Click(2)}, "Button0", -1},
-      {"a click on No after Escape", 7, {Key(XK_Escape), Click(1)}, "Button2", 0},
+      {"Escape answers No, not the default Ignore", 7, {Key(XK_Escape)}, "Button2", 0},
+      {"a click on No", 7, {Click(1)}, "Button2", 0},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -187,16 +189,20 @@ TEST_P(X11MessageBoxTest, YesNoIgnoreIsAnsweredWithKeysAndClicks) {
   }
 }
 
-// The installer's questions (the exit question among them): Escape leaves the box open, Return
-// takes the default.
-TEST_P(X11MessageBoxTest, EscapeLeavesAYesNoQuestionOpen) {
+// The installer's questions (the exit question among them): Escape answers No whatever the
+// default, Return takes the default.
+TEST_P(X11MessageBoxTest, EscapeAnswersAYesNoQuestionNo) {
   for (bool yesIsDefault : {true, false}) {
-    SCOPED_TRACE(yesIsDefault ? "Yes is the default" : "No is the default");
-    User user(system, input, *owner, {Key(XK_Escape), Key(XK_Return)});
-    bool const yes = MShowYesNo(MContent("Exit?", MContent::SingleLine), owner.get(), yesIsDefault ? 1 : 0, MString());
-    ASSERT_FALSE(user.TimedOut()) << "the box never answered";
-    EXPECT_TRUE(user.Played()) << "the box was gone before Return";
-    EXPECT_EQ(yes, yesIsDefault);
+    for (bool escape : {true, false}) {
+      SCOPED_TRACE(std::string(yesIsDefault ? "Yes is the default" : "No is the default") +
+                   (escape ? ", Escape" : ", Return"));
+      User user(system, input, *owner, {Key(escape ? XK_Escape : XK_Return)});
+      bool const yes =
+          MShowYesNo(MContent("Exit?", MContent::SingleLine), owner.get(), yesIsDefault ? 1 : 0, MString());
+      ASSERT_FALSE(user.TimedOut()) << "the box never answered";
+      EXPECT_TRUE(user.Played());
+      EXPECT_EQ(yes, !escape && yesIsDefault);
+    }
   }
 }
 

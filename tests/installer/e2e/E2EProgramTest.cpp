@@ -166,10 +166,15 @@ protected:
     std::istringstream faults(ListingFaults());
     for (std::string line; std::getline(faults, line);)
       if (line.rfind(bundle, 0) != 0) ADD_FAILURE() << line;
-    for (std::string const& folder : std::vector<std::string>{"/Users/tester/Documents", "/Users/tester/Desktop", "/Users/tester/Downloads",
-                                     "/Users/tester/Music", "/Users/tester/Movies", "/Users/tester/Pictures", userData,
-                                     userData + "/Menu", userData + "/!temp"})
+    // The folders a step wrote into (the log's); the home's others are only named by the path
+    // macros and not made.
+    for (std::string const& folder : std::vector<std::string>{"/Users/tester/Downloads", userData})
       EXPECT_TRUE(std::filesystem::is_directory(harness_.Host(folder))) << folder;
+    for (std::string const& folder :
+         std::vector<std::string>{"/Users/tester/Documents", "/Users/tester/Desktop", "/Users/tester/Music",
+                                  "/Users/tester/Movies", "/Users/tester/Pictures", userData + "/Menu",
+                                  userData + "/!temp"})
+      EXPECT_FALSE(std::filesystem::exists(harness_.Host(folder))) << folder;
 }
 
   // One file into the "destination" folder, which has a default but no recorded "path".
@@ -275,7 +280,25 @@ TEST_F(E2EProgramTest, ANameOnlyDefinitionEndsWithoutOpeningTheWizard) {
   std::istringstream faults(ListingFaults());
   for (std::string line; std::getline(faults, line);)
     if (line.rfind(bundle, 0) != 0) ADD_FAILURE() << line;
-  EXPECT_TRUE(std::filesystem::is_directory(harness_.Host("/Users/tester/Movies")));
+  EXPECT_FALSE(std::filesystem::exists(harness_.Host("/Users/tester/Movies"))) << "no step wrote there";
+}
+
+// Opening the wizard and leaving it at its welcome page makes none of the home's folders: the
+// path macros only name them.
+TEST_F(E2EProgramTest, AWizardLeftAtTheWelcomePageMakesNoHomeFolder) {
+  std::string const bundle = InstallerBundle(
+      R"(<setup name="Demo Product"><onstart><info type="introduction"/></onstart>)"
+      R"(<directory id="destination" name="Folder" default="{user}/Demo Product"/>)"
+      R"(<files enabled="1" destination="{destination}"><file name="a.txt" op="create" filestart="0" filesize="5" content="hello"/>)"
+      R"(</files><onsuccess><info type="success"/></onsuccess></setup>)");
+  std::vector<std::string> const home = {"Desktop", "Documents", "Library", "Movies", "Music", "Pictures"};
+  for (std::string const& folder : home) ASSERT_FALSE(std::filesystem::exists(harness_.Host("/Users/tester/" + folder)));
+  e2e::Result const r = RunElevated(bundle, "window Demo Product installer @ onstart | click | Exit\n"
+                                            "box exit the installation | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+  EXPECT_NE(Transcript().find("Are you sure you want to exit the installation."), std::string::npos) << Transcript();
+  for (std::string const& folder : home)
+    EXPECT_FALSE(std::filesystem::exists(harness_.Host("/Users/tester/" + folder))) << folder;
 }
 
 // Elevated for user 4321: the old folders move to their current places

@@ -202,11 +202,12 @@ TEST_P(SetupKeysX11Test, TheWizardIsWalkedWithTheKeyboard) {
       act([&] { tabStops.push_back("start " + FocusOf(wizard)); }),
   };
   auto add = [&](std::vector<std::function<bool()>> more) { steps.insert(steps.end(), more.begin(), more.end()); };
-  // A page starts with the focus on its first input, here the tick (the agreement only shows
-  // text); Next is disabled until the tick is set, and Previous on the first page: Tab goes round
-  // Exit, the agreement and the tick; Space sets the tick, which makes Next a stop. Return in
-  // the agreement, which takes no Return, is Next's, and goes on to the directory page.
-  for (int i = 0; i < 3; ++i) add(tab(NoSymbol));
+  // A page starts with the focus on its first input, here the agreement, and Tab walks the page
+  // before the buttons; Next is disabled until the tick is set, and Previous on the first page:
+  // Tab goes on to the tick, where Space sets it, which makes Next a stop, then round Next, Exit
+  // and the agreement. Return in the agreement, which takes no Return, is Next's, and goes on to
+  // the directory page.
+  add(tab(NoSymbol));
   add({act([&] { Press(XK_space); }), wait([&] { return agree->GetCheck() == 1 && wizard.nextButton->IsEnabled(); })});
   for (int i = 0; i < 3; ++i) add(tab(NoSymbol));
   add({act([&] { tabStops.push_back("|"); }), act([&] { Press(XK_Return); }),
@@ -223,9 +224,9 @@ TEST_P(SetupKeysX11Test, TheWizardIsWalkedWithTheKeyboard) {
   EXPECT_EQ(wizard.RunModal(), MModalValue::Ok);
   EXPECT_EQ(walk.failedAt, -1) << "stops so far: " << ::testing::PrintToString(tabStops) << ", focus "
                                << FocusOf(wizard) << " on " << page();
-  EXPECT_EQ(tabStops, (std::vector<std::string>{"start licenceagree", "Exit", "licenceedit", "licenceagree", "Next",
-                                                "Exit", "licenceedit", "|", "start data", "databrowse", "Prev", "Next",
-                                                "Prev", "databrowse", "data"}));
+  EXPECT_EQ(tabStops, (std::vector<std::string>{"start licenceedit", "licenceagree", "Next", "Exit", "licenceedit",
+                                                "|", "start data", "databrowse", "Prev", "Next", "Prev", "databrowse",
+                                                "data"}));
   EXPECT_TRUE(invisible.empty()) << "the focus did not show on " << ::testing::PrintToString(invisible);
   EXPECT_EQ(Text(library->header.GetExistingSubItem(MString("directory"))->GetAttribute(MString("path"), MString())),
             temp.At("to"));
@@ -296,6 +297,8 @@ TEST_P(SetupKeysX11Test, ThePointerLeavingTheWindowTakesTheHoverLookAway) {
   auto notOver = [](MControl* c) { return [c] { return !c->Flags.MouseInside; }; };
   std::vector<std::function<bool()>> const steps = {
       wait([&] { return wizard.IsWindowVisible() && HasFocus(wizard) && wizard.currentPage; }),
+      // The page starts on the agreement: the tick takes the focus, so that the hover look shows alone.
+      act([&] { box->SetFocus(); }),
       paint,
       act([&] { plain = frame(); }),
       act([&] { pointAt(*agreement); }),
