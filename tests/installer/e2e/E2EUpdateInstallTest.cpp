@@ -501,6 +501,7 @@ TEST_F(E2EUpdateInstallTest, RootsInstallationBelowAUsersFolderIsUpdatedThenRemo
     std::filesystem::remove_all(harness_.Host(folder_));
     std::filesystem::remove(harness_.Host("/Library/Application Support/Quorvant/MInstallations.dat"));
     std::filesystem::create_directories(harness_.Host(row.users));
+    std::filesystem::create_directories(harness_.Host("/Users/Shared"));
     ASSERT_EQ(chmod(harness_.Host("/Users/Shared").c_str(), 01777), 0);
     ASSERT_EQ(lchown(harness_.Host(row.users).c_str(), e2e::TesterUid, e2e::TesterUid), 0);
     temp_.WriteFile("root" + row.users + "/keep.txt", "the user's");
