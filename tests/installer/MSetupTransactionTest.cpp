@@ -2,8 +2,6 @@
 // it was and nothing the record does not name; a journal a killed run left is finished or undone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +17,7 @@
 #include "io/MUserRights.h"
 #include "io/MXmlItem.h"
 #include "tests/support/MChildProcess.h"
+#include "tests/support/MImmutableFlag.h"
 
 namespace transactiontest {
 namespace {
@@ -344,19 +343,6 @@ TEST_F(TransactionTest, AFileThatCannotBeReplacedAtTheCommitLeavesTheInstallatio
     if (std::filesystem::is_directory(file)) expected["D/a.txt"] = Snapshot(T()).at("D/a.txt");
     EXPECT_EQ(Snapshot(T()), expected) << "byte for byte: the old files and record, nothing more";
   }
-}
-
-// Sets or clears the file's immutable flag; false where the system will not (no root, a file
-// system without it).
-bool SetImmutable(std::string const& path, bool on) {
-  int const fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  close(fd);
-  return done;
 }
 
 // The same with a file really made immutable, as a user's lock on it does: no seam involved.

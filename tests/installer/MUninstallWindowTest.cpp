@@ -1,9 +1,6 @@
 // The uninstaller in this process: its window, the removal note, the removal of an installed
 // folder the test makes, and the ways out of the window.
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <pwd.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +31,7 @@
 #include "io/MSystemPath.h"
 #include "io/MXmlItem.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/MImmutableFlag.h"
 #include "tests/support/StuckNameLookup.h"
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
@@ -774,23 +772,13 @@ TEST_F(UninstallTest, WhatRootCouldNotRemoveHasNoOtherRightsToTry) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   Install(" adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>");
   std::string const file = main + "/Files/a.txt";
-  auto immutable = [&file](bool on) {
-    int const fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return done;
-  };
-  if (!immutable(true)) GTEST_SKIP() << "no immutable files here";
+  if (!SetImmutable(file, true)) GTEST_SKIP() << "no immutable files here";
   boxes.clear();
   {
     MUninstallWindow window(nullptr);
     EXPECT_EQ(Uninstall(window), MModalValue::Ok);
   }
-  ASSERT_TRUE(immutable(false));
+  ASSERT_TRUE(SetImmutable(file, false));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, NotRemoved + NotRemovedWith("root", Items({"Files/a.txt"})));
 }

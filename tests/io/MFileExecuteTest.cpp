@@ -20,6 +20,7 @@
 #include "core/MException.h"
 #include "io/MFile.h"
 #include "io/MFileServicesTestSeam.h"
+#include "tests/support/MInputWaiting.h"
 #include "tests/support/MTestText.h"
 
 namespace {
@@ -371,26 +372,6 @@ TEST_F(MFileExecuteTest, RootsOwnRunStartsOnlyWhatRootAloneCanChange) {
     }
   }
 }
-
-// Commands waiting on this process's standard input for the scope, as on a terminal.
-class InputWaiting {
-public:
-  explicit InputWaiting(std::string const& file) : saved_(dup(0)) {
-    int const fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(fd, 0) << file;
-    EXPECT_EQ(dup2(fd, 0), 0);
-    close(fd);
-  }
-  ~InputWaiting() {
-    dup2(saved_, 0);
-    close(saved_);
-  }
-  InputWaiting(InputWaiting const&) = delete;
-  InputWaiting& operator=(InputWaiting const&) = delete;
-
-private:
-  int saved_;
-};
 
 // A program or bundle started for the user the run is elevated for has that user's ids, groups
 // and home (from the password entry, not the HOME the elevation passed on), and reads nothing of

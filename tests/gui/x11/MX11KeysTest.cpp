@@ -124,6 +124,25 @@ protected:
     XTestFakeMotionEvent(input, -1, x, y, CurrentTime);
     XSync(input, False);
   }
+  // The highest keycode that carries no symbol at all, or 0 when there is none.
+  int FreeKeycode() {
+    int low = 0, high = 0;
+    XDisplayKeycodes(input, &low, &high);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(input, KeyCode(low), high - low + 1, &perCode);
+    if (!map) {
+      ADD_FAILURE() << "no keyboard map";
+      return 0;
+    }
+    int free = 0;
+    for (int code = high; code >= low && !free; --code) {
+      bool empty = true;
+      for (int i = 0; i < perCode; ++i) empty = empty && map[(code - low) * perCode + i] == NoSymbol;
+      if (empty) free = code;
+    }
+    XFree(map);
+    return free;
+  }
   void ClickInto(MControl& control) {
     PointAt(control);
     XTestFakeButtonEvent(input, 1, True, CurrentTime);
@@ -263,18 +282,7 @@ TEST_P(X11KeysTest, TheFileDialogsPathIsTypedAndReturnGoesThere) {
 // pair; an edit with room for one more unit only takes none of it, never half.
 TEST_P(X11KeysTest, AnEmojiReachesAnEditWhole) {
   if (!Ready()) return;
-  int low = 0, high = 0;
-  XDisplayKeycodes(input, &low, &high);
-  int perCode = 0;
-  KeySym* map = XGetKeyboardMapping(input, KeyCode(low), high - low + 1, &perCode);
-  ASSERT_NE(map, nullptr);
-  int free = 0;
-  for (int code = high; code >= low && !free; --code) {
-    bool empty = true;
-    for (int i = 0; i < perCode; ++i) empty = empty && map[(code - low) * perCode + i] == NoSymbol;
-    if (empty) free = code;
-  }
-  XFree(map);
+  int const free = FreeKeycode();
   ASSERT_NE(free, 0);
   KeySym piano[2] = {0x1000000 | 0x1F3B9, 0x1000000 | 0x1F3B9};  // U+1F3B9, the keyboard emoji
   XChangeKeyboardMapping(input, free, 2, piano, 1);
@@ -331,18 +339,7 @@ protected:
 // A key the map did not have types what the new map says.
 TEST_P(X11KeyMapTest, TheKeyboardMapIsReadAgainWhenItChanges) {
   if (!Ready()) return;
-  int low = 0, high = 0;
-  XDisplayKeycodes(input, &low, &high);
-  int perCode = 0;
-  KeySym* map = XGetKeyboardMapping(input, KeyCode(low), high - low + 1, &perCode);
-  ASSERT_NE(map, nullptr);
-  int free = 0;
-  for (int code = high; code >= low && !free; --code) {
-    bool empty = true;
-    for (int i = 0; i < perCode; ++i) empty = empty && map[(code - low) * perCode + i] == NoSymbol;
-    if (empty) free = code;
-  }
-  XFree(map);
+  int const free = FreeKeycode();
   ASSERT_NE(free, 0);
   name->SetText(MString());
   name->SetFocus();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,6 +27,25 @@
 #include "tools/mkpayload/MPayloadWriter.h"
 
 namespace {
+
+// A racer: does act once an event of watch names name, and nothing once done is set first.
+std::thread OnceNamed(int watch, std::string name, std::atomic<bool> const& done, std::function<void()> act) {
+  return std::thread([watch, name = std::move(name), &done, act = std::move(act)] {
+    alignas(inotify_event) char events[4096];
+    for (pollfd p{watch, POLLIN, 0}; !done; p.revents = 0) {
+      if (::poll(&p, 1, 50) <= 0) continue;
+      ssize_t const n = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        auto const* event = reinterpret_cast<inotify_event const*>(events + at);
+        if (event->len > 0 && event->name == name) {
+          act();
+          return;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  });
+}
 
 class E2EProgramTest : public ::testing::Test {
 protected:
@@ -442,20 +462,8 @@ TEST_F(E2EProgramTest, ADataFileSwappedAfterTheCheckIsNeverLoaded) {
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, resources.c_str(), IN_CLOSE_NOWRITE), 0);
     std::atomic<bool> done{false};
-    std::thread racer([&] {
-      alignas(inotify_event) char events[4096];
-      for (pollfd p{watch, POLLIN, 0}; !done; p.revents = 0) {
-        if (::poll(&p, 1, 50) <= 0) continue;
-        ssize_t const n = ::read(watch, events, sizeof events);
-        for (ssize_t at = 0; at < n;) {
-          auto const* event = reinterpret_cast<inotify_event const*>(events + at);
-          if (event->len > 0 && std::string(event->name) == "setup.dat") {
-            std::filesystem::rename(resources + "/swap", resources + "/setup.dat");
-            return;
-          }
-          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-      }
+    std::thread racer = OnceNamed(watch, "setup.dat", done, [&] {
+      std::filesystem::rename(resources + "/swap", resources + "/setup.dat");
     });
     e2e::Result const r = RunElevated(bundle,
                                       "box installer data | answer | Button0\n"
@@ -573,20 +581,8 @@ TEST_F(E2EProgramTest, ADefinitionsProgramInTheUsersFolderRunsAsTheUserWhateverR
   ASSERT_GE(watch, 0);
   ASSERT_GE(inotify_add_watch(watch, harness_.Host(folder).c_str(), IN_CREATE | IN_MOVED_TO), 0);
   std::atomic<bool> done{false};
-  std::thread racer([&] {
-    alignas(inotify_event) char events[4096];
-    for (pollfd p{watch, POLLIN, 0}; !done; p.revents = 0) {
-      if (::poll(&p, 1, 50) <= 0) continue;
-      ssize_t const n = ::read(watch, events, sizeof events);
-      for (ssize_t at = 0; at < n;) {
-        auto const* event = reinterpret_cast<inotify_event const*>(events + at);
-        if (event->len > 0 && std::string(event->name) == "setup.state") {
-          std::filesystem::rename(harness_.Host("/Users/tester/swap"), harness_.Host(folder + "/post.sh"));
-          return;
-        }
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
+  std::thread racer = OnceNamed(watch, "setup.state", done, [&] {
+    std::filesystem::rename(harness_.Host("/Users/tester/swap"), harness_.Host(folder + "/post.sh"));
   });
   e2e::Result const r = RunElevated(bundle, e2e::PastTheChoices() + "window Demo Product installer @ onsuccess | click | Exit\n");
   done = true;

@@ -3,7 +3,6 @@
 // server on 127.0.0.1:80 serving the index and the packages.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "io/MXmlItem.h"
 #include "tests/installer/PayloadTestSupport.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/MInputWaiting.h"
 #include "tests/support/MTestText.h"
 #include "tests/installer/UpdateTexts.h"
 
@@ -69,27 +69,6 @@ std::string Shape(MXmlItem const& item, std::string const& indent = "") {
   return out;
 }
 
-// Commands waiting on this process's standard input for the scope, as on a terminal: a run the
-// test starts inherits them.
-class InputWaiting {
-public:
-  explicit InputWaiting(std::string const& file) : saved_(dup(0)) {
-    int const fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(fd, 0) << file;
-    EXPECT_EQ(dup2(fd, 0), 0);
-    close(fd);
-  }
-  ~InputWaiting() {
-    dup2(saved_, 0);
-    close(saved_);
-  }
-  InputWaiting(InputWaiting const&) = delete;
-  InputWaiting& operator=(InputWaiting const&) = delete;
-
-private:
-  int saved_;
-};
-
 class E2EUpdateInstallTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -124,6 +103,22 @@ protected:
   }
 
   std::string StatePath() const { return "root" + folder_ + "/setup.state"; }
+
+  // A root-owned file the updates aim at, and what it holds before any run.
+  static constexpr char const* Passwd = "/Sentinel/etc/passwd";
+  static constexpr char const* Original = "root:x:0:0:root:/root:/bin/sh\n";
+  // Root's passwd as it was, the product installed alone in folder, its record as every run starts it.
+  void StartRow(std::string const& folder) {
+    temp_.WriteFile("root" + std::string(Passwd), Original);
+    ASSERT_EQ(chmod(harness_.Host(Passwd).c_str(), 0644), 0);
+    if (folder != folder_) {
+      // The only installation: the wizard proposes where it finds one.
+      std::filesystem::remove_all(harness_.Host(folder_));
+      std::filesystem::remove(harness_.Host("/Library/Application Support/Quorvant/MInstallations.dat"));
+      InstallD1(folder);
+    }
+    temp_.WriteFile(StatePath(), state0_);
+  }
 
   // The program of the bundle as pkexec starts it for user 4321, with the rules.
   e2e::Result Run(std::string const& bundle, std::string const& rules) {
@@ -607,8 +602,6 @@ TEST_F(E2EUpdateInstallTest, AUsersRunWithoutRightsOnRootsInstallationIsToldAndW
 // outside its folder, or written for another folder, is refused with the cause, before anything
 // is written.
 TEST_F(E2EUpdateInstallTest, AnElevatedUpdateChangesNothingItsRecordsUserCouldNot) {
-  constexpr char const* Passwd = "/Sentinel/etc/passwd";
-  constexpr char const* Original = "root:x:0:0:root:/root:/bin/sh\n";
   struct Row {
     char const* name;
     std::string folder;     // where the product is installed
@@ -637,15 +630,7 @@ TEST_F(E2EUpdateInstallTest, AnElevatedUpdateChangesNothingItsRecordsUserCouldNo
   };
   for (Row const& row : rows) try {
     SCOPED_TRACE(row.name);
-    temp_.WriteFile("root" + std::string(Passwd), Original);
-    ASSERT_EQ(chmod(harness_.Host(Passwd).c_str(), 0644), 0);
-    if (row.folder != folder_) {
-      // The only installation: the wizard proposes where it finds one.
-      std::filesystem::remove_all(harness_.Host(folder_));
-      std::filesystem::remove(harness_.Host("/Library/Application Support/Quorvant/MInstallations.dat"));
-      InstallD1(row.folder);
-    }
-    temp_.WriteFile(StatePath(), state0_);
+    ASSERT_NO_FATAL_FAILURE(StartRow(row.folder));
     MXmlItem state;
     State(state);
     if (!row.listPath.empty())
@@ -702,8 +687,6 @@ TEST_F(E2EUpdateInstallTest, AnElevatedUpdateChangesNothingItsRecordsUserCouldNo
 // is written; one only root and the user could have written is written through with the user's
 // rights, so passwd, named by the user's edit, stays root's and whole.
 TEST_F(E2EUpdateInstallTest, RootsOwnRunTakesTheRecordAtItsWritersWord) {
-  constexpr char const* Passwd = "/Sentinel/etc/passwd";
-  constexpr char const* Original = "root:x:0:0:root:/root:/bin/sh\n";
   std::string const package = harness_.MakeBundle("/Users/tester/Downloads", "fix", M_SETUP_PROGRAM);
   MXmlItem header;
   payloadtest::ParseXml("<setup name=\"Demo Product\"><updateinformation name=\"Fix\" time=\"" + std::string(T1) +
@@ -730,14 +713,7 @@ TEST_F(E2EUpdateInstallTest, RootsOwnRunTakesTheRecordAtItsWritersWord) {
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.name);
-    temp_.WriteFile("root" + std::string(Passwd), Original);
-    ASSERT_EQ(chmod(harness_.Host(Passwd).c_str(), 0644), 0);
-    if (row.folder != folder_) {
-      std::filesystem::remove_all(harness_.Host(folder_));
-      std::filesystem::remove(harness_.Host("/Library/Application Support/Quorvant/MInstallations.dat"));
-      InstallD1(row.folder);
-    }
-    temp_.WriteFile(StatePath(), state0_);
+    ASSERT_NO_FATAL_FAILURE(StartRow(row.folder));
     MXmlItem state;
     State(state);
     state.GetExistingSubItem(MString("files"))->SetAttribute(MString("currentpath"), MString("/Sentinel/etc"));
