@@ -612,12 +612,13 @@ bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath
   if (kind == MFileSystem::Kind::None) {
     // Created exclusively, never through a link standing at the path; listed first, so that a
     // run stopped at any point knows it is the run's own.
-    txn_->AddNewNormalized(path);
+    txn_->AddNewIn(into.GetDescriptor(), path);
     if (!target.CreateNew(into, entry)) ThrowNotCreated(fullPath);
+    txn_->AddMadeFile(target.GetDescriptor());
     return false;
   }
   // The old file stays whole until the run commits: the new one is written beside it.
-  txn_->AddStagedNormalized(path);
+  txn_->AddStagedIn(into.GetDescriptor(), path);
   if (!target.CreateNew(into, MSetupTransaction::TempName(entry))) {
     // What a run stopped earlier left under that name (the journal's undo would have taken it).
     try {
@@ -626,6 +627,7 @@ bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath
       ThrowNotCreated(fullPath);
     }
   }
+  txn_->AddMadeFile(target.GetDescriptor());
   return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,9 +46,18 @@ public:
   // A file about to be written over the one at path: its data go to TempName's entry in the same
   // folder, which Commit renames over it.
   void AddStaged(MString const& path);
-  // The same for a path already normalized as the system receives it (a held folder's entry).
-  void AddNewNormalized(std::string const& path);
-  void AddStagedNormalized(std::string const& path);
+  // The same for an entry (path, normalized as the system receives it) of an open folder, the
+  // folder's identity written with the first entry in it.
+  void AddNewIn(int folder, std::string const& path);
+  void AddStagedIn(int folder, std::string const& path);
+  // After the file of the last of those is made (file: its descriptor): its identity, where its
+  // folder lets others than the run's user and root write, so that a name changed there since
+  // never leads the undo to another object.
+  void AddMadeFile(int file);
+  // The identity of what the run made at path (a tree's top folder, a file), for the undo to
+  // compare before it removes it: without it, only what lies in folders nobody else may write is
+  // taken back.
+  void AddMade(MString const& path);
   // A change of what stands already (its mode, its times) that is no file's data: taken once the
   // run has committed, so that a failed or stopped run leaves it as it was. Its MException goes to
   // the log.
@@ -69,8 +80,12 @@ public:
   // and that user may write); that one is acted on with that user's rights alone. A journal anyone
   // else could have planted decides nothing. Never throws; what it did or why it left the journal
   // goes to log. Returns the folders an undone run made that hold the journal, outermost first:
-  // the lock beside it keeps them, so the caller takes them for its own run.
-  static std::vector<MString> Recover(MString const& journalPath, std::function<void(MString const&)> const& log = {});
+  // the lock beside it keeps them, so the caller takes them for its own run. Undoing, it removes
+  // only what it can show the run made (see AddMade) and names in log what it leaves. The journal
+  // is judged before it is read and read no further than its first line that is no journal's; a
+  // want of memory leaves it, says "Out of memory." and sets shortOfMemory (when given).
+  static std::vector<MString> Recover(MString const& journalPath, std::function<void(MString const&)> const& log = {},
+                                      bool* shortOfMemory = nullptr);
   // The journal beside a record.
   static MString JournalPath(MString const& recordPath);
   // The entry name a staged file is written under in its folder (deterministic, so that a
@@ -78,15 +93,22 @@ public:
   static MString TempName(MString const& name);
 
   struct Entry {
-    char kind;         // 'D' folder, 'N' new file, 'T' new tree, 'S' staged file, 'R' removal
+    char kind;         // 'D' folder, 'N' new file, 'T' new tree, 'S' staged file, 'R' removal,
+                       // 'I' the identity of what stood at path when the run made it or
+                       // made something in it
     std::string path;  // normalized, as the system receives it
+    dev_t device = 0;  // 'I' only
+    ino_t inode = 0;
   };
 
 private:
+  static std::vector<MString> RecoverJournal(MString const& journalPath,
+                                             std::function<void(MString const&)> const& log);
   void Append(char kind, MString const& path);
   void AppendNormalized(char kind, std::string path);
   // One write of the journal for all of them.
   void AppendEntries(std::vector<Entry> entries);
+  void AddIn(char kind, int folder, std::string path);
   void RemoveJournal();
 
   MString journalPath_;
@@ -95,6 +117,11 @@ private:
   // The journal's folder, normalized; empty without a journal.
   std::string journalFolder_;
   std::vector<Entry> entries_;
+  // The folder the last entry made in an open folder lies in: whether others may write it, and
+  // the name the last of those files is made under.
+  std::string identifiedFolder_;
+  bool folderShared_ = false;
+  std::string lastMade_;
   std::vector<std::function<void()>> afterCommit_;
   bool committed_ = false;
   bool finished_ = false;

@@ -1,15 +1,19 @@
 // A run of the engine as one transaction: a failed or killed update leaves every installed file as
 // it was and nothing the record does not name; a journal a killed run left is finished or undone.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "EngineTestSupport.h"
 #include "installer/MRunLock.h"
+#include "installer/MSetupApplication.h"
 #include "installer/MSetupTransaction.h"
 #include "io/MFileLock.h"
 #include "tests/support/MChildProcess.h"
@@ -193,6 +197,10 @@ TEST_F(TransactionTest, TheNextRunFinishesOrUndoesWhatTheJournalRecords) {
        0600, {{"D", "d"}, {"D/a", "old"}, {"D/n", "made"}, {"D/old", "x"}, {"D/f", "d"}}},
       {"a journal others may write decides nothing", "msetup-journal 1\nN " + d + "/n\n", 0666, {}},
       {"a damaged journal decides nothing", "msetup-journal 1\nN " + d + "/n\nrm -rf /\n", 0600, {}},
+      {"a step \"..\" is no journal's", "msetup-journal 2\nN " + d + "/f/../n\n", 0600, {}},
+      {"a step \".\" is no journal's", "msetup-journal 2\nN " + d + "/./n\n", 0600, {}},
+      {"an empty step is no journal's", "msetup-journal 2\nN " + d + "//n\n", 0600, {}},
+      {"an identity without its path is no journal's", "msetup-journal 2\nI 1 2\nN " + d + "/n\n", 0600, {}},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
@@ -253,6 +261,136 @@ TEST_F(TransactionTest, RootTakesBackAUsersJournalWithThatUsersRightsOnly) {
       expected.erase("D/n");
     }
     EXPECT_EQ(Snapshot(T()), expected);
+  }
+}
+
+// Root's run killed in a folder a user may write (one outside the home holding "Other", the folder
+// of another installation of root's) leaves root's journal naming the installer copy and a file it
+// made there. The user may rename what lies there; the next run takes back only what still is the
+// object the run made, and names what it leaves.
+TEST_F(TransactionTest, RecoveryInAUsersFolderTakesOnlyWhatTheRunProvablyMade) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct passwd const* nobody = getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "needs the user nobody";
+  ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+  std::string const u = T() + "/U";
+  temp.WriteFile("bundle/Contents/MacOS/setup.bin", "bin");
+  temp.WriteFile("bundle/Contents/Resources/more.txt", "more");
+  struct Row {
+    char const* what;
+    std::string journal;                                  // empty: the killed run's own
+    std::vector<std::pair<char const*, char const*>> renames;  // below U, as the user may
+    std::vector<char const*> gone;
+    std::vector<char const*> left;                        // named in the log as left
+  } const rows[] = {
+      {"nothing renamed: what the run made goes", "", {}, {"setup.app", "x.dat"}, {}},
+      {"root's folder renamed to the copy's name stays",
+       "",
+       {{"setup.app", "away"}, {"Other", "setup.app"}},
+       {"x.dat"},
+       {"setup.app"}},
+      {"root's file renamed to a made file's name stays", "", {{"x.dat", "x.away"}, {"y.dat", "x.dat"}}, {"setup.app"},
+       {"x.dat"}},
+      {"a journal of the previous version proves nothing here",
+       "msetup-journal 1\nT " + u + "/setup.app\nN " + u + "/x.dat\n",
+       {},
+       {},
+       {"x.dat", "setup.app"}},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(T());
+    temp.WriteFile("t/U/Other/keep", "root's other installation");
+    temp.WriteFile("t/U/y.dat", "root's y");
+    ASSERT_EQ(chown(u.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(chmod(u.c_str(), 0755), 0);
+    if (row.journal.empty()) {
+      // Stopped once the copy and the file are there, before its commit.
+      Load("<s><files enabled=\"1\" currentpath=\"{T}/U\"><file name=\"x.dat\" op=\"create\" content=\"x\"/>"
+           "</files></s>");
+      EXPECT_EQ(MRunInChild([&] {
+                  MSetupTransaction transaction(temp.M("t/U/setup.state.journal"));
+                  MCopyInstallerBundle(temp.M("bundle"), temp.M("t/U/setup.app"), transaction);
+                  engine = std::make_unique<MSetupProcessing>();
+                  engine->transaction = &transaction;
+                  engine->Process(&Definition(), library.get(), phase, object, fileBar, totalBar, 0);
+                  _exit(0);
+                  return std::string("not stopped");
+                }),
+                "");
+      ASSERT_TRUE(temp.Present("t/U/setup.app/Contents/MacOS/setup.bin"));
+    } else {
+      temp.WriteFile("t/U/setup.app/Contents/MacOS/setup.bin", "bin");
+      temp.WriteFile("t/U/x.dat", "x");
+      temp.WriteFile("t/U/setup.state.journal", row.journal);
+      ASSERT_EQ(chmod((u + "/setup.state.journal").c_str(), 0600), 0);
+    }
+    for (auto const& [from, to] : row.renames)
+      ASSERT_EQ(rename((u + "/" + from).c_str(), (u + "/" + to).c_str()), 0) << from;
+    Tree const before = Snapshot(T());
+    std::vector<std::string> said;
+    MSetupTransaction::Recover(temp.M("t/U/setup.state.journal"), [&](MString const& line) { said.push_back(Text(line)); });
+    Tree expected = before;
+    for (char const* name : row.gone)
+      for (auto at = expected.begin(); at != expected.end();)
+        at = at->first.rfind(std::string("U/") + name, 0) == 0 ? expected.erase(at) : std::next(at);
+    // The journal stays while anything it names is left.
+    if (row.left.empty()) expected.erase("U/setup.state.journal");
+    EXPECT_EQ(Snapshot(T()), expected);
+    for (char const* name : row.left) {
+      std::string const line = "Left, as nothing shows that the stopped run made it: " + u + "/" + name;
+      EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
+    }
+    if (!row.renames.empty()) {
+      bool const folder = row.renames.back().first == std::string("Other");
+      EXPECT_EQ(temp.ReadFile("t/U/" + std::string(row.renames.back().second) + (folder ? "/keep" : "")),
+                folder ? "root's other installation" : "root's y");
+    }
+  }
+}
+
+// A journal is judged before it is read, and read no further than its first line that is none:
+// a planted sparse file of hundreds of MiB costs nothing and no memory, one of more than a run
+// writes is refused by its size, and a journal that memory cannot hold is left and told, as
+// "Out of memory.", never thrown.
+TEST_F(TransactionTest, AJournalIsJudgedBeforeItIsReadWhole) {
+  if (!MAddressSpaceCapWorks) GTEST_SKIP() << "an address-space cap means nothing under a sanitizer";
+  std::filesystem::create_directories(T() + "/D");
+  std::string const journal = Journal();
+  std::string lines = "msetup-journal 2\n";
+  while (lines.size() < (std::size_t(48) << 20)) lines += "N " + T() + "/D/a-file-the-run-made-" + std::to_string(lines.size()) + "\n";
+  struct Row {
+    char const* what;
+    std::string head;
+    off_t size;  // sparse beyond the head
+    std::string said;
+    bool shortOfMemory;
+  } const rows[] = {
+      {"zeros", "", off_t(400) << 20, "Journal is damaged: " + journal, false},
+      {"a head, then zeros", "msetup-journal 2\n", off_t(511) << 20, "Journal is damaged: " + journal, false},
+      {"more than a run writes", "msetup-journal 2\n", off_t(600) << 20, "Journal is larger than a run writes: " + journal,
+       false},
+      {"more entries than memory holds", lines, 0, "Out of memory.", true},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    temp.WriteFile("t/D/setup.state.journal", row.head);
+    ASSERT_EQ(chmod(journal.c_str(), 0600), 0);
+    if (row.size) {
+      ASSERT_EQ(truncate(journal.c_str(), row.size), 0);
+    }
+    std::string const child = MRunWithAddressSpaceCap(std::size_t(16) << 20, [&] {
+      std::vector<std::string> said;
+      bool shortOfMemory = false;
+      auto const start = std::chrono::steady_clock::now();
+      MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"),
+                                 [&](MString const& line) { said.push_back(Text(line)); }, &shortOfMemory);
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) return std::string("slow");
+      if (shortOfMemory != row.shortOfMemory) return std::string("short of memory: ") + (shortOfMemory ? "yes" : "no");
+      return said.size() == 1 ? said[0] == row.said ? std::string() : said[0] : std::to_string(said.size()) + " lines";
+    });
+    EXPECT_EQ(child, "");
+    EXPECT_TRUE(temp.Present("t/D/setup.state.journal")) << "a journal not acted on stays";
   }
 }
 
