@@ -590,7 +590,12 @@ void MSetupTransaction::AddFolders(std::vector<MString> const& paths) {
   if (!entries.empty()) AppendEntries(std::move(entries));
 }
 
-void MSetupTransaction::AddMissingFolders(MString const& path) { AddFolders(MMissingFolders(path)); }
+bool MSetupTransaction::AddMissingFolders(MString const& path) {
+  std::vector<MString> missing = MMissingFolders(path);
+  bool const own = !missing.empty();
+  AddFolders(missing);
+  return own;
+}
 
 void MSetupTransaction::AddFolder(MString const& path) { Append('D', path); }
 void MSetupTransaction::AddNew(MString const& path) { Append('N', path); }
@@ -618,6 +623,36 @@ void MSetupTransaction::AddIn(char kind, int folder, std::string path) {
   entries.push_back({kind, std::move(path)});
   AppendEntries(std::move(entries));
   identifiedFolder_ = parent;
+}
+
+void MSetupTransaction::ListFilesIn(int folder, std::string const& folderPath, std::vector<std::string> const& names,
+                                    bool fresh, std::unordered_map<std::string, char>& listed) {
+  struct stat st;
+  MRootOwnership::Writers writers;
+  writers.user = FileUser();
+  if (names.empty() || fstat(folder, &st) != 0 || !MRootOwnership::IsWrittenOnlyBy(st, writers)) return;
+  // What stands there, by one reading of the folder: a name not read is new.
+  std::unordered_map<std::string, bool> standing;  // name, whether a folder
+  if (!fresh) {
+    DIR* listing = fdopendir(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing) return;
+    while (dirent* item = readdir(listing)) standing.emplace(item->d_name, item->d_type == DT_DIR || item->d_type == DT_UNKNOWN);
+    closedir(listing);
+  }
+  std::vector<Entry> entries;
+  if (folderPath != identifiedFolder_) entries.push_back({'I', folderPath, st.st_dev, st.st_ino});
+  std::string const prefix = folderPath == "/" ? "/" : folderPath + "/";
+  for (std::string const& name : names) {
+    auto const found = standing.find(name);
+    // A folder (or what the listing cannot tell) is looked at when its file is made.
+    if (found != standing.end() && found->second) continue;
+    char const kind = found == standing.end() ? 'N' : 'S';
+    if (!listed.emplace(name, kind).second) continue;
+    entries.push_back({kind, prefix + name});
+  }
+  AppendEntries(std::move(entries));
+  identifiedFolder_ = folderPath;
+  folderShared_ = false;
 }
 
 void MSetupTransaction::AddMadeFile(int file) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/MString.h"
@@ -39,7 +40,8 @@ public:
   // Folders made already, outermost first, in one step of the journal.
   void AddFolders(std::vector<MString> const& paths);
   // The folders of the path that are not there yet, outermost first: about to be made.
-  void AddMissingFolders(MString const& path);
+  // True when the path's own folder is among them.
+  bool AddMissingFolders(MString const& path);
   void AddNew(MString const& path);
   void AddTree(MString const& path);
   void AddRemoval(MString const& path);
@@ -54,6 +56,14 @@ public:
   // folder lets others than the run's user and root write, so that a name changed there since
   // never leads the undo to another object.
   void AddMadeFile(int file);
+  // The files about to be made in an open folder (entry names as the system receives them), in
+  // one step of the journal with the folder's identity, before any of them is made: fresh says
+  // the run has just made the folder, so nothing stands there; else one listing of the folder
+  // tells which stand (staged) and which are new. Each goes to listed with 'N' or 'S'. Nothing is
+  // listed in a folder others than the run's user and root may write: there each file is listed
+  // as it is made, with its identity.
+  void ListFilesIn(int folder, std::string const& folderPath, std::vector<std::string> const& names, bool fresh,
+                   std::unordered_map<std::string, char>& listed);
   // The identity of what the run made at path (a tree's top folder, a file), for the undo to
   // compare before it removes it: without it, only what lies in folders nobody else may write is
   // taken back.
