@@ -138,43 +138,58 @@ TEST_F(TransactionTest, AFailedInstallationLeavesNothing) {
   EXPECT_EQ(Snapshot(T()), Tree{}) << "D and every folder below it were the run's own";
 }
 
-// Killed at every write it makes (the journal's included), the update leaves a journal from which
-// the next run restores the installed state; the record's removal then leaves nothing.
-TEST_F(TransactionTest, AnUpdateKilledAtAnyWriteIsUndoneByTheNextRun) {
-  Tree const before = InstallFirst();
-  static int writes;
-  writes = 0;
-  MSetFileWriteFailureForTests([](MString const&) { return ++writes < 0; });
-  RunUpdate(WithMore(""));
-  MSetFileWriteFailureForTests(nullptr);
-  int const total = writes;
-  ASSERT_GT(total, 10);
-  for (int stage = 1; stage <= total; ++stage) {
-    SCOPED_TRACE(stage);
-    InstallFirst();
-    static int killAt;
-    killAt = stage;
+// Killed at every write it makes (the journal's included), a run leaves a journal from which the
+// next run restores what stood before: an update over the installation (its folders' files listed
+// after one reading of each folder) and a first installation (the files of the folders it makes
+// listed without a look). The record's removal then leaves nothing.
+TEST_F(TransactionTest, ARunKilledAtAnyWriteIsUndoneByTheNextRun) {
+  struct Road {
+    char const* what;
+    bool installed;  // the installation stands before the run
+  } const roads[] = {{"an update over the installation", true}, {"a first installation", false}};
+  for (Road const& road : roads) {
+    SCOPED_TRACE(road.what);
+    auto const prepare = [&] {
+      if (road.installed) return InstallFirst();
+      std::filesystem::remove_all(T());
+      std::filesystem::create_directories(T() + "/D");
+      return Snapshot(T());
+    };
+    Tree const before = prepare();
+    static int writes;
     writes = 0;
-    std::string const child = MRunInChild([&] {
-      MSetFileWriteFailureForTests([](MString const&) {
-        if (++writes == killAt) _exit(0);
-        return false;
+    MSetFileWriteFailureForTests([](MString const&) { return ++writes < 0; });
+    RunUpdate(WithMore(""));
+    MSetFileWriteFailureForTests(nullptr);
+    int const total = writes;
+    ASSERT_GT(total, 5);
+    for (int stage = 1; stage <= total; ++stage) {
+      SCOPED_TRACE(stage);
+      prepare();
+      static int killAt;
+      killAt = stage;
+      writes = 0;
+      std::string const child = MRunInChild([&] {
+        MSetFileWriteFailureForTests([](MString const&) {
+          if (++writes == killAt) _exit(0);
+          return false;
+        });
+        RunUpdate(WithMore(""));
+        return std::string("not killed");
       });
-      RunUpdate(WithMore(""));
-      return std::string("not killed");
-    });
-    EXPECT_EQ(child, "");
-    EXPECT_TRUE(temp.Present("t/D/setup.state.journal"));
-    // The next run that takes the installation's lock (an uninstaller, an update manager) finds it.
-    MFileLock lock;
-    ASSERT_TRUE(MTakeRunLock(lock, temp.M("t/D/setup.state")));
-    lock.Unlock();
-    lock.RemoveFile();
-    EXPECT_EQ(Snapshot(T()), before);
-    // Removing what the update's record names (the installed files and the update's) leaves nothing.
-    Load(WithMore(""));
-    Uninstall();
-    EXPECT_EQ(Snapshot(T()), Tree{});
+      EXPECT_EQ(child, "");
+      EXPECT_TRUE(temp.Present("t/D/setup.state.journal"));
+      // The next run that takes the installation's lock (an uninstaller, an update manager) finds it.
+      MFileLock lock;
+      ASSERT_TRUE(MTakeRunLock(lock, temp.M("t/D/setup.state")));
+      lock.Unlock();
+      lock.RemoveFile();
+      EXPECT_EQ(Snapshot(T()), before);
+      // Removing what the update's record names (the installed files and the update's) leaves nothing.
+      Load(WithMore(""));
+      Uninstall();
+      EXPECT_EQ(Snapshot(T()), Tree{});
+    }
   }
 }
 
