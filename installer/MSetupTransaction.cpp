@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <pwd.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -42,8 +41,10 @@ constexpr char const* FirstJournalHead = "msetup-journal 1";
 constexpr char CommitMark = 'C';
 // A journal of more is no journal this program wrote.
 constexpr off_t MaxJournalSize = 512ll << 20;
-// The longest line a run writes: a kind, an identity and a path of PATH_MAX bytes, each escaped.
-constexpr std::size_t MaxLineSize = 2 * PATH_MAX + 64;
+// Far longer than any line a run writes (a kind, an identity and a path of at most 128 folders of
+// 255 bytes below its destination, each byte escaped); a planted file without line feeds is
+// refused after this much.
+constexpr std::size_t MaxLineSize = 1 << 20;
 
 std::string Normalized(MString const& path) {
   std::string normalized;
