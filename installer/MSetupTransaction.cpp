@@ -532,7 +532,10 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
   std::string normalized;
   if (MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath_), normalized))
     journalFolder_ = FolderOf(normalized);
-  Recover(journalPath_, log_);
+  bool shortOfMemory = false;
+  Recover(journalPath_, log_, &shortOfMemory);
+  // The journal not judged stays: this run's would take its place.
+  if (shortOfMemory) MThrow(0, "Out of memory.");
   try {
     journal_.Open(journalPath_, MSet<unsigned char>(OpenWrite | OpenCreate));
   } catch (MException&) {

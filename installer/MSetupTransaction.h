@@ -27,7 +27,8 @@ public:
   // Starts a transaction whose journal is journalPath ("setup.state.journal" beside the record);
   // what an earlier run left there is recovered first. A journal that cannot be made for want of
   // rights leaves the list in memory (a run that may not write there writes nothing there
-  // either); any other failure throws the file's error. Empty: no journal.
+  // either); any other failure throws the file's error, and an earlier journal the memory cannot
+  // judge throws "Out of memory." and stays. Empty: no journal.
   explicit MSetupTransaction(MString const& journalPath = MString(),
                              std::function<void(MString const&)> log = {});
   ~MSetupTransaction();

@@ -402,6 +402,11 @@ TEST_F(TransactionTest, AJournalIsJudgedBeforeItIsReadWhole) {
                                  [&](MString const& line) { said.push_back(Text(line)); }, &shortOfMemory);
       if (std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) return std::string("slow");
       if (shortOfMemory != row.shortOfMemory) return std::string("short of memory: ") + (shortOfMemory ? "yes" : "no");
+      // A run's own transaction does not take the place of a journal it could not judge.
+      if (shortOfMemory) {
+        std::string const thrown = Thrown([&] { MSetupTransaction transaction(temp.M("t/D/setup.state.journal")); });
+        if (thrown != "Out of memory.") return "the run's transaction: " + thrown;
+      }
       return said.size() == 1 ? said[0] == row.said ? std::string() : said[0] : std::to_string(said.size()) + " lines";
     });
     EXPECT_EQ(child, "");
