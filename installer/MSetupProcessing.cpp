@@ -620,11 +620,11 @@ int MSetupProcessing::OpenTarget(MFileStream& target, MString const& fullPath, M
         into = &nested;
       }
       staged = CreateTarget(target, fullPath, entry, *into, listed);
-      // A retry looks again.
-      listed = 0;
       Log(MString("File successfuly created"));
       return 1;
     } catch (MException&) {
+      // A retry looks at what stands there now.
+      listed = 0;
       if (existed && MLocale::CompareStringsNoCS(MPathFormat<0>::ExtractExtension(fullPath), MString("ttf")) == 0)
         return 0;
       int const answer = AskToRetry(fullPath);
