@@ -209,8 +209,12 @@ bool RemoveTreeAt(int parent, std::string const& name, struct stat const& expect
     return false;
   std::vector<std::string> names;
   {
-    DIR* listing = fdopendir(dup(folder.Get()));
-    if (!listing) return false;
+    int const copy = dup(folder.Get());
+    DIR* listing = copy >= 0 ? fdopendir(copy) : nullptr;
+    if (!listing) {
+      if (copy >= 0) close(copy);
+      return false;
+    }
     while (dirent* item = readdir(listing)) {
       std::string const entry = item->d_name;
       if (entry != "." && entry != "..") names.push_back(entry);
@@ -638,8 +642,12 @@ void MSetupTransaction::ListFilesIn(int folder, std::string const& folderPath, s
   // What stands there, by one reading of the folder: a name not read is new.
   std::unordered_map<std::string, bool> standing;  // name, whether a folder
   if (!fresh) {
-    DIR* listing = fdopendir(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!listing) return;
+    int const readable = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = readable >= 0 ? fdopendir(readable) : nullptr;
+    if (!listing) {
+      if (readable >= 0) close(readable);
+      return;
+    }
     while (dirent* item = readdir(listing)) standing.emplace(item->d_name, item->d_type == DT_DIR || item->d_type == DT_UNKNOWN);
     closedir(listing);
   }
