@@ -3,6 +3,8 @@
 // against `tar -x` and `tar -xz` of the same files. Two sets of files:
 //   "big":   about 1 GiB, 20,000 files in 200 folders, most below 64 KiB, 100 of 4 to 8 MiB;
 //   "small": 20,000 files of 4 KiB in 200 folders, where the cost per file shows.
+// The engine runs in a transaction with its journal beside the installation's record, committed
+// at the end, as the processing page runs it.
 // Each set is stored plain (flags 0, against tar -x) and compressed (flags 3, zlib, against
 // tar -xz). Everything lies in $TMPDIR (or /tmp), is read once before so that it comes from the
 // page cache, and the target is emptied (untimed) before every run. The "over" cases install the
@@ -25,6 +27,7 @@
 #include "bench/InstallerBenchSupport.h"
 #include "installer/MSetupApplication.h"
 #include "installer/MSetupProcessing.h"
+#include "installer/MSetupTransaction.h"
 #include "io/MFileStream.h"
 #include "io/MLargeResourceLibrary.h"
 #include "io/MMemoryStream.h"
@@ -160,8 +163,12 @@ void Engine(benchmark::State& s, bool big, bool compressed, bool over) {
   library.header.GetSubItem(MString("files"))->SetAttribute(MString("currentpath"), FromUtf8(Target()));
   for (auto _ : s) {
     EmptyTarget(s, over ? &set : nullptr);
+    std::filesystem::create_directories(Target());
+    MSetupTransaction transaction(FromUtf8(Target() + "/setup.state.journal"));
     MSetupProcessing engine;
+    engine.transaction = &transaction;
     engine.Process(&library.header, &library, phase, object, fileBar, totalBar, 0);
+    transaction.Commit();
   }
   s.SetBytesProcessed(int64_t(s.iterations()) * set.totalBytes);
 }

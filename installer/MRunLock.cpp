@@ -1,5 +1,6 @@
 #include "installer/MRunLock.h"
 
+#include <new>
 #include <utility>
 
 #include "core/MException.h"
@@ -24,7 +25,11 @@ bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupied
       case MFileLock::Outcome::Held:
         // What a run stopped half way left is finished or undone before this one reads the state.
         {
-          std::vector<MString> kept = MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile));
+          bool shortOfMemory = false;
+          std::vector<MString> kept =
+              MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile), {}, &shortOfMemory);
+          // A journal not judged is no journal done with: this run may not write over it.
+          if (shortOfMemory) throw std::bad_alloc();
           if (madeByStoppedRun) *madeByStoppedRun = std::move(kept);
         }
         return true;
@@ -47,6 +52,9 @@ bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupied
     }
   } catch (MException& e) {
     MShowError(MContent(e.message, MContent::SingleLine), nullptr);
+  } catch (std::bad_alloc&) {
+    lock.Unlock();
+    MShowError(MContent(MTranslated("Out of memory."), MContent::SingleLine), nullptr);
   }
   return false;
 }

@@ -297,9 +297,7 @@ void MSetupProcessing::MakeDestination(MXmlItem const& element) {
   MFile::CreatePath(destination);
 }
 
-void MSetupProcessing::NoteNewFolders(MString const& path) {
-  if (txn_) txn_->AddMissingFolders(path);
-}
+bool MSetupProcessing::NoteNewFolders(MString const& path) { return txn_ && txn_->AddMissingFolders(path); }
 
 void MSetupProcessing::ProcessItem(MXmlItem& item, char uninstall) {
   if (uninstall && !GetFlag(item, MString("uninstall"), true)) return;
@@ -341,6 +339,9 @@ void MSetupProcessing::ProcessObjects(MString path, MXmlItem& container, char re
 
   FileFolder files;
   files.held = held;
+  bool const fresh = held && held == freshFolder_;
+  freshFolder_ = nullptr;
+  if (txn_ && !params.uninstall && effective && held && held->IsOpen()) ListFiles(container, params, *held, fresh, files);
   // By index: the walk changes nothing in the definition.
   for (int i = 0; i < container.GetSubItemCount(); ++i) {
     MXmlItem& child = *container.GetSubItemAt(i);
@@ -357,6 +358,27 @@ void MSetupProcessing::ProcessObjects(MString path, MXmlItem& container, char re
     else
       ProcessFolder(path, name, fullPath, op, child, effective, params, held);
   }
+}
+
+void MSetupProcessing::ListFiles(MXmlItem& container, ProcessingParams const& params, MFile::HeldFolder const& held,
+                                 bool fresh, FileFolder& files) {
+  std::vector<std::string> names;
+  for (int i = 0; i < container.GetSubItemCount(); ++i) {
+    MXmlItem& child = *container.GetSubItemAt(i);
+    if (!IsNamed(child, "file")) continue;
+    try {
+      MString const op = GetRequired(child, MString("op"));
+      if (!IsKeyword(op, "create") && !IsKeyword(op, "update")) continue;
+      MString const name = GetChildName(child, container, params);
+      std::string entry, path;
+      // A name of several steps goes to a folder of its own.
+      if (MFileSystem::IsSameText(MPathFormat<0>::ExtractFileName(name), name) && held.GetEntryPath(name, entry, path))
+        names.push_back(std::move(entry));
+    } catch (MException&) {
+      // Refused when its turn comes, after the files before it.
+    }
+  }
+  txn_->ListFilesIn(held.GetDescriptor(), held.GetSystemPath(), names, fresh, files.listed);
 }
 
 void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, MString const& fullPath,
@@ -396,10 +418,12 @@ void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, M
   if (!params.uninstall && create) {
     ShowObject("creating directory {0} ({1} of {2})", fullPath);
     Log(Concat("Creating directory ", fullPath));
-    NoteNewFolders(fullPath);
+    bool const fresh = NoteNewFolders(fullPath);
     Retry([&] {
       made = held && held->IsOpen() ? MFile::CreateAndHoldBelow(*held, name) : MFile::CreateAndHoldPath(fullPath);
     });
+    // Made by the run just now: nothing stands in it to look at.
+    if (fresh) freshFolder_ = &made;
   }
   ProcessObjects(fullPath, folder, rewritable, params, made.IsOpen() ? &made : nullptr);
   if (!params.uninstall) {
@@ -521,7 +545,17 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
   MString const entry = MPathFormat<0>::ExtractFileName(name);
   MFile::HeldFolder nested;
   MFile::HeldFolder const* into = HoldFileFolder(fullPath, name, folder, nested);
-  bool const existed = into ? MFile::Exists(*into, entry) : MFile::Exists(fullPath);
+  // What the folder's listing found, taken once: a second file of the name looks again.
+  char listed = 0;
+  std::string system;
+  if (into == folder.held && !folder.listed.empty() && MFileSystem::ToSystemPath(entry, system)) {
+    auto const found = folder.listed.find(system);
+    if (found != folder.listed.end()) {
+      listed = found->second;
+      folder.listed.erase(found);
+    }
+  }
+  bool const existed = listed ? listed == 'S' : into ? MFile::Exists(*into, entry) : MFile::Exists(fullPath);
   Log(MString::Printf("File exists = %d  rewritable = %d", existed ? 1 : 0, rewritable ? 1 : 0));
   if (existed && !rewritable) {
     if (fullPath.Search(MString("presets."), 0) >= 0) MergePresets(fullPath, file);
@@ -531,7 +565,7 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
   Log(Concat("Rewriting file ", fullPath));
   MFileStream target;
   bool staged = false;
-  int const opened = OpenTarget(target, fullPath, entry, into, nested, existed, staged);
+  int const opened = OpenTarget(target, fullPath, entry, into, nested, existed, staged, listed);
   if (opened < 0) {
     // Ignored, the file stays as it stands, untouched: its mode, like its content, may not be
     // this user's to change, and a failure there would end the run the user chose to go on with.
@@ -580,7 +614,7 @@ MFile::HeldFolder const* MSetupProcessing::HoldFileFolder(MString const& fullPat
 
 int MSetupProcessing::OpenTarget(MFileStream& target, MString const& fullPath, MString const& entry,
                                  MFile::HeldFolder const*& into, MFile::HeldFolder& nested, bool existed,
-                                 bool& staged) {
+                                 bool& staged, char listed) {
   for (;;) {
     try {
       if (!into) {
@@ -588,10 +622,12 @@ int MSetupProcessing::OpenTarget(MFileStream& target, MString const& fullPath, M
         nested = MFile::CreateAndHoldPath(MPathFormat<0>::ExtractPath(fullPath));
         into = &nested;
       }
-      staged = CreateTarget(target, fullPath, entry, *into);
+      staged = CreateTarget(target, fullPath, entry, *into, listed);
       Log(MString("File successfuly created"));
       return 1;
     } catch (MException&) {
+      // A retry looks at what stands there now.
+      listed = 0;
       if (existed && MLocale::CompareStringsNoCS(MPathFormat<0>::ExtractExtension(fullPath), MString("ttf")) == 0)
         return 0;
       int const answer = AskToRetry(fullPath, existed ? FolderInTheWay(into, fullPath, entry) : MString());
@@ -607,16 +643,18 @@ int MSetupProcessing::OpenTarget(MFileStream& target, MString const& fullPath, M
 }
 
 bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath, MString const& entry,
-                                    MFile::HeldFolder const& into) {
+                                    MFile::HeldFolder const& into, char listed) {
   std::string name, path;
   if (!into.GetEntryPath(entry, name, path)) ThrowNotCreated(fullPath);
-  MFileSystem::Kind const kind = KindAt(into, name);
+  MFileSystem::Kind const kind =
+      listed == 'N' ? MFileSystem::Kind::None : listed == 'S' ? MFileSystem::Kind::Other : KindAt(into, name);
   if (kind == MFileSystem::Kind::Folder) ThrowNotCreated(fullPath);
   if (kind == MFileSystem::Kind::None) {
-    // Created exclusively, never through a link standing at the path; listed first, so that a
-    // run stopped at any point knows it is the run's own.
-    txn_->AddNewNormalized(path);
+    // Created exclusively, never through a link standing at the path; listed first (with its
+    // folder's files, or alone), so that a run stopped at any point knows it is the run's own.
+    if (!listed) txn_->AddNewIn(into.GetDescriptor(), path);
     if (!target.CreateNew(into, entry)) ThrowNotCreated(fullPath);
+    if (!listed) txn_->AddMadeFile(target.GetDescriptor());
     return false;
   }
   // The old file stays whole until the run commits: the new one is written beside it. A folder
@@ -625,7 +663,7 @@ bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath
   if (into.GetEntryPath(MSetupTransaction::TempName(entry), stagedName, stagedPath) &&
       KindAt(into, stagedName) == MFileSystem::Kind::Folder)
     ThrowNotCreated(fullPath);
-  txn_->AddStagedNormalized(path);
+  if (!listed) txn_->AddStagedIn(into.GetDescriptor(), path);
   if (!target.CreateNew(into, MSetupTransaction::TempName(entry))) {
     // What a run stopped earlier left under that name (the journal's undo would have taken it).
     try {
@@ -634,6 +672,7 @@ bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath
       ThrowNotCreated(fullPath);
     }
   }
+  if (!listed) txn_->AddMadeFile(target.GetDescriptor());
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <unordered_map>
 
 #include "core/MString.h"
 #include "io/MFile.h"
@@ -115,6 +117,9 @@ private:
     MFile::HeldFolder own;
     // Removing: whether holding the folder was tried already (by a removal the gate let through).
     bool holdTried = false;
+    // Installing: the files the journal lists already, in one step for the folder, by their
+    // entry names, with what the listing found there ('N' nothing, 'S' a file); each taken once.
+    std::unordered_map<std::string, char> listed;
   };
 
   // The stages of Process: the sizing of one "files" item (its destinations made when
@@ -123,7 +128,11 @@ private:
   void ProcessItem(MXmlItem& item, char uninstall);
   void MakeDestination(MXmlItem const& element);
   // Lists in the transaction the folders of the path that are not there yet, outermost first.
-  void NoteNewFolders(MString const& path);
+  // Lists the files of the container that go into the held folder in one step of the journal.
+  void ListFiles(MXmlItem& container, ProcessingParams const& params, MFile::HeldFolder const& held, bool fresh,
+                 FileFolder& files);
+  // True when the path's folder itself is about to be made.
+  bool NoteNewFolders(MString const& path);
   void CheckNames(MXmlItem const& container, ProcessingParams const& params, int depth);
   // Writes the waiting lines in one piece.
   void FlushLog();
@@ -148,9 +157,10 @@ private:
   MFile::HeldFolder const* HoldFileFolder(MString const& fullPath, MString const& name, FileFolder& folder,
                                           MFile::HeldFolder& nested);
   int OpenTarget(MFileStream& target, MString const& fullPath, MString const& entry, MFile::HeldFolder const*& into,
-                 MFile::HeldFolder& nested, bool existed, bool& staged);
+                 MFile::HeldFolder& nested, bool existed, bool& staged, char listed);
+  // listed: what the journal's listing of the folder found at the entry ('N', 'S'; 0: not listed).
   bool CreateTarget(MFileStream& target, MString const& fullPath, MString const& entry,
-                    MFile::HeldFolder const& into);
+                    MFile::HeldFolder const& into, char listed = 0);
   // Copies the file's data into the open target, which stays open for its mode.
   // A write that fails is told by fullPath, the file the user knows, never by a staged name.
   void CopyFromPayload(MFileStream& target, MXmlItem& file, MString const& fullPath);
@@ -181,6 +191,8 @@ private:
   int32_t failedRemovals_ = 0;
   MStringList failedFolders_;
   int folderDepth_ = 0;
+  // A folder the run has just made, about to be filled: nothing stands in it.
+  MFile::HeldFolder const* freshFolder_ = nullptr;
   MSetupTransaction* txn_ = nullptr;
   MStringList skipped_;
 };

@@ -47,6 +47,10 @@ void MCopyInstallerBundle(MString const& bundle, MString const& copy, MSetupTran
   if (IsSameObject(bundle, copy)) return;
   if (!MFile::Exists(copy)) {
     transaction.AddTree(copy);
+    // Its identity before its content: a run stopped while it copies leaves a tree the next run
+    // can show is the one it made.
+    MFile::CreatePath(copy);
+    transaction.AddMade(copy);
     CopyBundle(bundle, copy);
     return;
   }

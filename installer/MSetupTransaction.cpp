@@ -1,5 +1,6 @@
 #include "installer/MSetupTransaction.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/fsuid.h>
@@ -9,8 +10,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -45,10 +51,16 @@ int SeamError(char what, int index) {
 using Entry = MSetupTransaction::Entry;
 using MFileSystem::Descriptor;
 
-constexpr char const* JournalHead = "msetup-journal 1";
+// Version 2 adds the identities ('I'); a journal of version 1 is recovered as one that has none.
+constexpr char const* JournalHead = "msetup-journal 2";
+constexpr char const* FirstJournalHead = "msetup-journal 1";
 constexpr char CommitMark = 'C';
 // A journal of more is no journal this program wrote.
 constexpr off_t MaxJournalSize = 512ll << 20;
+// Far longer than any line a run writes (a kind, an identity and a path of at most 128 folders of
+// 255 bytes below its destination, each byte escaped); a planted file without line feeds is
+// refused after this much.
+constexpr std::size_t MaxLineSize = 1 << 20;
 
 std::string Normalized(MString const& path) {
   std::string normalized;
@@ -87,7 +99,10 @@ std::string Unescaped(std::string const& text) {
 
 // An entry's line of the journal, added to out.
 void AppendLine(std::string& out, Entry const& entry) {
-  out.append(1, entry.kind).append(1, ' ').append(Escaped(entry.path)).append(1, '\n');
+  out.append(1, entry.kind).append(1, ' ');
+  if (entry.kind == 'I')
+    out.append(std::to_string(entry.device)).append(1, ' ').append(std::to_string(entry.inode)).append(1, ' ');
+  out.append(Escaped(entry.path)).append(1, '\n');
 }
 
 std::string TempEntry(std::string const& name) {
@@ -147,59 +162,183 @@ std::string FolderOf(std::string const& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// Undoes the entries newest first; false when something listed stays. The folders made that
-// hold the journal's folder stay out of it: the journal and the run's lock lie there, and go
-// first (kept, when given, gets those still there).
-bool Undo(std::vector<Entry> const& entries, std::string const& journalFolder = std::string(),
-          std::vector<std::string>* kept = nullptr) {
+// The user whose file rights this thread has (a root process may have taken a user's).
+uid_t FileUser() { return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); }
+
+bool SameObject(struct stat const& st, Entry const& identity) {
+  return st.st_dev == identity.device && st.st_ino == identity.inode;
+}
+
+// Whether an undo may take what stands at a path the journal names: only what the run can be
+// shown to have made. That is an object whose identity the journal recorded and that has it
+// still, or, without one, an object in a folder nobody but the run's user and root could have
+// changed since: a folder only they may write that is itself the one recorded, or that lies below
+// folders only they may write (or sticky ones of theirs). Anything else may have been put at the
+// name by someone else (a folder renamed into its place) and stays.
+class Proof {
+public:
+  explicit Proof(std::vector<Entry> const& entries) {
+    writers_.user = FileUser();
+    for (Entry const& entry : entries)
+      if (entry.kind == 'I') identities_[entry.path] = &entry;
+  }
+
+  enum class Verdict { Gone, Proven, Unproven };
+
+  // What stands at name in the open folder (at folderPath), in st.
+  Verdict Judge(int folder, std::string const& folderPath, std::string const& name, struct stat& st) {
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Verdict::Gone;
+    std::string const path = folderPath == "/" ? "/" + name : folderPath + "/" + name;
+    auto const recorded = identities_.find(path);
+    if (recorded != identities_.end()) return SameObject(st, *recorded->second) ? Verdict::Proven : Verdict::Unproven;
+    struct stat folderStat;
+    if (fstat(folder, &folderStat) != 0 ||
+        !MRootOwnership::IsWrittenOnlyBy(folderStat, {}, MRootOwnership::Kind::Folder, MRootOwnership::Above::Nothing,
+                                         writers_))
+      return Verdict::Unproven;
+    auto const folderRecorded = identities_.find(folderPath);
+    if (folderRecorded != identities_.end())
+      return SameObject(folderStat, *folderRecorded->second) ? Verdict::Proven : Verdict::Unproven;
+    // The folder open is the one at its path, and nobody else could have put another there.
+    struct stat atPath;
+    if (lstat(folderPath.c_str(), &atPath) != 0 || atPath.st_dev != folderStat.st_dev ||
+        atPath.st_ino != folderStat.st_ino)
+      return Verdict::Unproven;
+    return IsSafeAbove(folderPath) ? Verdict::Proven : Verdict::Unproven;
+  }
+
+private:
+  // Whether nobody but the writers could have changed the folders above path.
+  bool IsSafeAbove(std::string const& path) {
+    if (path == "/") return true;
+    std::string const parent = path.substr(0, std::max<std::size_t>(path.find_last_of('/'), 1));
+    auto const known = safe_.find(parent);
+    if (known != safe_.end()) return known->second;
+    struct stat st;
+    bool safe = lstat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && writers_.Has(st.st_uid) &&
+                (MRootOwnership::IsWrittenOnlyBy(st, writers_) || (st.st_mode & S_ISVTX) != 0);
+    if (safe) {
+      auto const recorded = identities_.find(parent);
+      safe = recorded != identities_.end() && MRootOwnership::IsWrittenOnlyBy(st, writers_)
+                 ? SameObject(st, *recorded->second)
+                 : IsSafeAbove(parent);
+    }
+    safe_[parent] = safe;
+    return safe;
+  }
+
+  MRootOwnership::Writers writers_;
+  std::map<std::string, Entry const*> identities_;
+  std::map<std::string, bool> safe_;
+};
+
+// Removes what a folder proven the run's holds, then the folder, all through descriptors: a link
+// inside is removed, never followed. False when something stays.
+bool RemoveTreeAt(int parent, std::string const& name, struct stat const& expected, int depth = 0) {
+  if (!S_ISDIR(expected.st_mode)) return unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT;
+  if (depth > 256) return false;
+  Descriptor folder(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st;
+  if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0 || st.st_dev != expected.st_dev ||
+      st.st_ino != expected.st_ino)
+    return false;
+  std::vector<std::string> names;
+  {
+    int const copy = dup(folder.Get());
+    DIR* listing = copy >= 0 ? fdopendir(copy) : nullptr;
+    if (!listing) {
+      if (copy >= 0) close(copy);
+      return false;
+    }
+    while (dirent* item = readdir(listing)) {
+      std::string const entry = item->d_name;
+      if (entry != "." && entry != "..") names.push_back(entry);
+    }
+    closedir(listing);
+  }
   bool whole = true;
+  for (std::string const& entry : names) {
+    struct stat inner;
+    if (fstatat(folder.Get(), entry.c_str(), &inner, AT_SYMLINK_NOFOLLOW) == 0)
+      whole &= RemoveTreeAt(folder.Get(), entry, inner, depth + 1);
+  }
+  return whole && (unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT);
+}
+
+void Say(std::function<void(MString const&)> const& log, char const* text, std::string const& path) {
+  if (!log) return;
+  MString line(text);
+  line << MFileSystem::FromSystemPath(path.c_str());
+  log(line);
+}
+
+// Undoes the entries newest first; false when something listed stays. What the run cannot be
+// shown to have made stays and is named in the log. The folders made that hold the journal's
+// folder stay out of it: the journal and the run's lock lie there, and go first (kept, when
+// given, gets those still there).
+bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)> const& log,
+          std::string const& journalFolder = std::string(), std::vector<std::string>* kept = nullptr) {
+  bool whole = true;
+  Proof proof(entries);
+  std::string openFolder;
+  Descriptor folder;
   for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
+    if (at->kind == 'I' || at->kind == 'R' || at->kind == 'U' || at->kind == 'M') continue;
     if (at->kind == 'D' && MIsAtOrBelow(journalFolder, at->path)) {
       struct stat st;
       if (kept && lstat(at->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) kept->push_back(at->path);
       continue;
     }
     std::string name;
-    Descriptor folder = OpenParentOf(at->path, name);
-    if (folder.Get() < 0) {
-      // A folder that was never made holds nothing of it; one a link or a file took the place of
-      // may, out of reach.
-      if (errno == ELOOP || errno == ENOTDIR) whole = false;
+    std::string const parent = FolderOf(at->path);
+    if (folder.Get() < 0 || parent != openFolder) {
+      folder = OpenParentOf(at->path, name);
+      openFolder = parent;
+      if (folder.Get() < 0) {
+        // A folder that was never made holds nothing of it; one a link or a file took the place of
+        // may, out of reach.
+        if (errno == ELOOP || errno == ENOTDIR) whole = false;
+        continue;
+      }
+    } else {
+      name = at->path.substr(at->path.find_last_of('/') + 1);
+    }
+    if (at->kind == 'S') {
+      // A backup the commit made: the same file as the name's while it was not replaced yet, else
+      // the old data, which take their place again.
+      std::string const backup = BackupEntry(name);
+      struct stat old, now;
+      if (fstatat(folder.Get(), backup.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        bool const replaced = fstatat(folder.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+                              now.st_ino != old.st_ino || now.st_dev != old.st_dev;
+        whole &= replaced ? renameat(folder.Get(), backup.c_str(), folder.Get(), name.c_str()) == 0
+                          : unlinkat(folder.Get(), backup.c_str(), 0) == 0;
+      }
+      name = TempEntry(name);
+    }
+    struct stat st;
+    Proof::Verdict const verdict = proof.Judge(folder.Get(), parent, name, st);
+    if (verdict == Proof::Verdict::Gone) continue;
+    bool const isFolder = S_ISDIR(st.st_mode);
+    // A folder where a file was made, or the other way round, is no object of the run's.
+    if ((at->kind == 'N' && isFolder) || (at->kind == 'D' && !isFolder)) continue;
+    if (verdict == Proof::Verdict::Unproven) {
+      Say(log, "Left, as nothing shows that the stopped run made it: ",
+          at->kind == 'S' ? parent + "/" + name : at->path);
+      whole = false;
       continue;
     }
-    bool isFolder = false;
     switch (at->kind) {
-      case 'S': {
-        // A backup the commit made: the same file as the name's while it was not replaced yet,
-        // else the old data, which take their place again.
-        std::string const backup = BackupEntry(name);
-        struct stat old, now;
-        if (fstatat(folder.Get(), backup.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-          bool const replaced = fstatat(folder.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-                                now.st_ino != old.st_ino || now.st_dev != old.st_dev;
-          whole &= replaced ? renameat(folder.Get(), backup.c_str(), folder.Get(), name.c_str()) == 0
-                            : unlinkat(folder.Get(), backup.c_str(), 0) == 0;
-        }
-        whole &= RemoveEntry(folder.Get(), TempEntry(name));
-        break;
-      }
+      case 'S':
       case 'N':
-        if (IsThere(folder.Get(), name, &isFolder) && !isFolder)
-          whole &= unlinkat(folder.Get(), name.c_str(), 0) == 0;
+        whole &= unlinkat(folder.Get(), name.c_str(), isFolder ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
         break;
       case 'T':
-        if (IsThere(folder.Get(), name)) {
-          try {
-            MFile::Delete(MFileSystem::FromSystemPath(at->path.c_str()));
-          } catch (MException&) {
-            whole = false;
-          }
-        }
+        whole &= RemoveTreeAt(folder.Get(), name, st);
         break;
       case 'D':
         // Only while empty: what someone else put there since keeps it.
-        if (IsThere(folder.Get(), name, &isFolder) && isFolder)
-          whole &= unlinkat(folder.Get(), name.c_str(), AT_REMOVEDIR) == 0;
+        whole &= unlinkat(folder.Get(), name.c_str(), AT_REMOVEDIR) == 0;
         break;
       default:
         break;
@@ -382,63 +521,130 @@ char const* Cause(int error) {
   MThrowText(text, 257);
 }
 
-// The journal's entries and whether it reached its commit mark; false when it is no journal.
-bool Parse(std::string const& text, std::vector<Entry>& entries, bool& committed) {
-  std::size_t start = 0;
-  bool head = true;
-  committed = false;
-  // Stopped while writing its first line: nothing was done yet.
-  if (text.find('\n') == std::string::npos) return std::string(JournalHead).compare(0, text.size(), text) == 0;
-  // A last line without its line feed was being written: its step was not taken yet.
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    std::string const line = text.substr(start, end - start);
-    if (head) {
-      if (line != JournalHead) return false;
-      head = false;
-    } else if (line.size() == 1 && line[0] == CommitMark) {
-      committed = true;
-    } else if (line.size() > 2 && line[1] == ' ' && std::string("DNTSRUM").find(line[0]) != std::string::npos) {
-      std::string path = Unescaped(line.substr(2));
-      if (path.empty() || path[0] != '/' || path == "/") return false;
-      entries.push_back({line[0], std::move(path)});
-    } else {
-      return false;
-    }
+// Whether a path is one the journal writes: from the root, normalized (no empty, "." or ".."
+// step, no '/' at its end) and not the root itself.
+bool IsNormalized(std::string const& path) {
+  if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
+  for (std::size_t start = 1; start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string_view const step(path.data() + start, end - start);
+    if (step.empty() || step == "." || step == "..") return false;
+    start = end + 1;
   }
-  return !head;
+  return true;
 }
 
-// The user whose file rights this thread has (a root process may have taken a user's).
-uid_t FileUser() { return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); }
+// The journal read line by line as it comes: its entries and whether it reached its commit mark.
+// False at the first line no run of this program writes.
+class JournalReader {
+public:
+  bool Feed(char const* data, std::size_t size) {
+    for (std::size_t at = 0; at < size;) {
+      char const* const feed = static_cast<char const*>(std::memchr(data + at, '\n', size - at));
+      std::size_t const end = feed ? static_cast<std::size_t>(feed - data) : size;
+      pending_.append(data + at, end - at);
+      if (pending_.size() > MaxLineSize) return false;
+      if (!feed) break;
+      if (!TakeLine(pending_)) return false;
+      pending_.clear();
+      at = end + 1;
+    }
+    return true;
+  }
 
-// The journal's text and its owner when it is a regular file of one link that neither its group
-// nor others may write; else false with the reason (none: there is no journal).
-bool ReadJournal(std::string const& path, std::string& text, uid_t& owner, char const*& reason) {
+  // The end of the journal reached; false when it is no journal.
+  bool End() {
+    // Stopped while writing its first line: nothing was done yet. A last line without its line
+    // feed was being written: its step was not taken yet.
+    if (head_)
+      return std::string(JournalHead).compare(0, pending_.size(), pending_) == 0 ||
+             std::string(FirstJournalHead).compare(0, pending_.size(), pending_) == 0;
+    return true;
+  }
+
+  std::vector<Entry> entries;
+  bool committed = false;
+
+private:
+  bool TakeLine(std::string const& line) {
+    if (head_) {
+      head_ = false;
+      return line == JournalHead || line == FirstJournalHead;
+    }
+    if (line.size() == 1 && line[0] == CommitMark) {
+      committed = true;
+      return true;
+    }
+    if (line.size() < 3 || line[1] != ' ') return false;
+    Entry entry{line[0], std::string()};
+    std::size_t pathAt = 2;
+    if (entry.kind == 'I') {
+      // "I <device> <inode> <path>"
+      char* next = nullptr;
+      errno = 0;
+      entry.device = static_cast<dev_t>(std::strtoull(line.c_str() + 2, &next, 10));
+      if (*next != ' ' || errno != 0) return false;
+      entry.inode = static_cast<ino_t>(std::strtoull(next + 1, &next, 10));
+      if (*next != ' ' || errno != 0) return false;
+      pathAt = static_cast<std::size_t>(next + 1 - line.c_str());
+    } else if (std::string("DNTSRUM").find(entry.kind) == std::string::npos) {
+      return false;
+    }
+    entry.path = Unescaped(line.substr(pathAt));
+    if (!IsNormalized(entry.path)) return false;
+    entries.push_back(std::move(entry));
+    return true;
+  }
+
+  bool head_ = true;
+  std::string pending_;
+};
+
+// The journal at path opened, when it is one its owner alone could have written (the one
+// ownership rule: a regular file of one link that neither its group nor others may write) and of
+// a size a run can write, judged before a byte of it is read; else an invalid descriptor with
+// the reason (none: there is no journal).
+Descriptor OpenJournal(std::string const& path, uid_t& owner, char const*& reason) {
   std::string name;
   Descriptor folder = OpenParentOf(path, name);
   reason = nullptr;
-  if (folder.Get() < 0) return false;
+  if (folder.Get() < 0) return Descriptor();
   Descriptor file(openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (file.Get() < 0) {
     if (errno != ENOENT) reason = "Journal cannot be read: ";
-    return false;
+    return Descriptor();
   }
-  struct stat st;
-  if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || (st.st_mode & 022) != 0 ||
-      st.st_size > MaxJournalSize) {
+  struct stat st {};
+  MRootOwnership::Writers owners;
+  if (fstat(file.Get(), &st) != 0) {
+    reason = "Journal cannot be read: ";
+    return Descriptor();
+  }
+  owners.user = st.st_uid;
+  if (!MRootOwnership::IsWrittenOnlyBy(st, {}, MRootOwnership::Kind::File, MRootOwnership::Above::Nothing, owners)) {
     reason = "Journal is not this user's own: ";
-    return false;
+    return Descriptor();
+  }
+  if (st.st_size > MaxJournalSize) {
+    reason = "Journal is larger than a run writes: ";
+    return Descriptor();
   }
   owner = st.st_uid;
-  text.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t const n = read(file.Get(), &text[done], text.size() - done);
+  return file;
+}
+
+// The entries of an open journal, read in blocks and judged line by line; false when it is no
+// journal (read no further than its first line that is none).
+bool ReadEntries(int file, JournalReader& reader) {
+  std::vector<char> block(64 << 10);
+  for (;;) {
+    ssize_t const n = read(file, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+    if (!reader.Feed(block.data(), static_cast<std::size_t>(n))) return false;
   }
-  text.resize(done);
-  return true;
+  return reader.End();
 }
 
 // Root's run on a journal a user wrote: acted on with that user's rights (this thread's, for the
@@ -487,13 +693,6 @@ int WriteRefusal(std::string const& folder) {
   return 0;
 }
 
-void Say(std::function<void(MString const&)> const& log, char const* text, std::string const& path) {
-  if (!log) return;
-  MString line(text);
-  line << MFileSystem::FromSystemPath(path.c_str());
-  log(line);
-}
-
 // A journal's write that fails is told as the record's: the journal is the record's own part, and
 // its name means nothing to the user.
 [[noreturn]] void ThrowJournalWriteError(MString const& journalPath) {
@@ -527,7 +726,10 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
   std::string normalized;
   if (MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath_), normalized))
     journalFolder_ = FolderOf(normalized);
-  Recover(journalPath_, log_);
+  bool shortOfMemory = false;
+  Recover(journalPath_, log_, &shortOfMemory);
+  // The journal not judged stays: this run's would take its place.
+  if (shortOfMemory) MThrow(0, "Out of memory.");
   try {
     journal_.Open(journalPath_, MSet<unsigned char>(OpenWrite | OpenCreate));
   } catch (MException&) {
@@ -595,7 +797,12 @@ void MSetupTransaction::AddFolders(std::vector<MString> const& paths) {
   if (!entries.empty()) AppendEntries(std::move(entries));
 }
 
-void MSetupTransaction::AddMissingFolders(MString const& path) { AddFolders(MMissingFolders(path)); }
+bool MSetupTransaction::AddMissingFolders(MString const& path) {
+  std::vector<MString> missing = MMissingFolders(path);
+  bool const own = !missing.empty();
+  AddFolders(missing);
+  return own;
+}
 
 void MSetupTransaction::AddFolder(MString const& path) { Append('D', path); }
 void MSetupTransaction::AddNew(MString const& path) { Append('N', path); }
@@ -604,8 +811,78 @@ void MSetupTransaction::AddRemoval(MString const& path) { Append('R', path); }
 void MSetupTransaction::AddStaged(MString const& path) { Append('S', path); }
 void MSetupTransaction::AddTouch(MString const& path) { Append('U', path); }
 void MSetupTransaction::AddModeFix(MString const& path) { Append('M', path); }
-void MSetupTransaction::AddNewNormalized(std::string const& path) { AppendNormalized('N', path); }
-void MSetupTransaction::AddStagedNormalized(std::string const& path) { AppendNormalized('S', path); }
+void MSetupTransaction::AddNewIn(int folder, std::string const& path) { AddIn('N', folder, path); }
+void MSetupTransaction::AddStagedIn(int folder, std::string const& path) { AddIn('S', folder, path); }
+
+void MSetupTransaction::AddIn(char kind, int folder, std::string path) {
+  std::string const parent = FolderOf(path);
+  lastMade_ = kind == 'S' ? (parent == "/" ? "/" : parent + "/") + TempEntry(path.substr(path.find_last_of('/') + 1))
+                          : path;
+  if (parent == identifiedFolder_) {
+    AppendNormalized(kind, std::move(path));
+    return;
+  }
+  struct stat st;
+  if (fstat(folder, &st) != 0) MThrow(0, "File \"{0}\" could not be created.", MFileSystem::FromSystemPath(path.c_str()));
+  MRootOwnership::Writers writers;
+  writers.user = FileUser();
+  folderShared_ = !MRootOwnership::IsWrittenOnlyBy(st, writers);
+  std::vector<Entry> entries;
+  entries.push_back({'I', parent, st.st_dev, st.st_ino});
+  entries.push_back({kind, std::move(path)});
+  AppendEntries(std::move(entries));
+  identifiedFolder_ = parent;
+}
+
+void MSetupTransaction::ListFilesIn(int folder, std::string const& folderPath, std::vector<std::string> const& names,
+                                    bool fresh, std::unordered_map<std::string, char>& listed) {
+  struct stat st;
+  MRootOwnership::Writers writers;
+  writers.user = FileUser();
+  if (names.empty() || fstat(folder, &st) != 0 || !MRootOwnership::IsWrittenOnlyBy(st, writers)) return;
+  // What stands there, by one reading of the folder: a name not read is new.
+  std::unordered_map<std::string, bool> standing;  // name, whether a folder
+  if (!fresh) {
+    int const readable = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = readable >= 0 ? fdopendir(readable) : nullptr;
+    if (!listing) {
+      if (readable >= 0) close(readable);
+      return;
+    }
+    while (dirent* item = readdir(listing)) standing.emplace(item->d_name, item->d_type == DT_DIR || item->d_type == DT_UNKNOWN);
+    closedir(listing);
+  }
+  std::vector<Entry> entries;
+  if (folderPath != identifiedFolder_) entries.push_back({'I', folderPath, st.st_dev, st.st_ino});
+  std::string const prefix = folderPath == "/" ? "/" : folderPath + "/";
+  for (std::string const& name : names) {
+    auto const found = standing.find(name);
+    // A folder (or what the listing cannot tell) is looked at when its file is made.
+    if (found != standing.end() && found->second) continue;
+    char const kind = found == standing.end() ? 'N' : 'S';
+    if (!listed.emplace(name, kind).second) continue;
+    entries.push_back({kind, prefix + name});
+  }
+  AppendEntries(std::move(entries));
+  identifiedFolder_ = folderPath;
+  folderShared_ = false;
+}
+
+void MSetupTransaction::AddMadeFile(int file) {
+  if (!folderShared_ || lastMade_.empty()) return;
+  struct stat st;
+  if (fstat(file, &st) != 0) return;
+  AppendEntries({{'I', lastMade_, st.st_dev, st.st_ino}});
+}
+
+void MSetupTransaction::AddMade(MString const& path) {
+  std::string const normalized = Normalized(path);
+  std::string name;
+  Descriptor folder = OpenParentOf(normalized, name);
+  struct stat st;
+  if (folder.Get() < 0 || fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  AppendEntries({{'I', normalized, st.st_dev, st.st_ino}});
+}
 
 void MSetupTransaction::StageRecord(MXmlItem const& record, MString const& path) {
   MFile::HeldFolder folder = MFile::HoldPath(MPathFormat<0>::ExtractPath(path));
@@ -616,6 +893,13 @@ void MSetupTransaction::StageRecord(MXmlItem const& record, MString const& path)
                                   MSet<unsigned char>(OpenWrite | OpenCreate));
   else
     file.Create(folder, temp);
+  struct stat st;
+  if (fstat(file.GetDescriptor(), &st) == 0) {
+    std::string const target = Normalized(path);
+    std::string const parent = FolderOf(target);
+    AppendEntries({{'I', (parent == "/" ? "/" : parent + "/") + TempEntry(target.substr(target.find_last_of('/') + 1)),
+                    st.st_dev, st.st_ino}});
+  }
   try {
     record.Save(file, 0, MString("utf-8"));
     file.Close();
@@ -657,7 +941,7 @@ void MSetupTransaction::Commit() {
       log_(MString("The journal keeps its commit mark."));
     committed_ = false;
     journal_.Close();
-    whole_ = Undo(entries_, journalFolder_);
+    whole_ = Undo(entries_, log_, journalFolder_);
     if (whole_) RemoveJournal();
     ThrowNotReplaced(failed);
   }
@@ -668,7 +952,7 @@ bool MSetupTransaction::RollBack() {
   if (finished_) return !committed_ && whole_;
   finished_ = true;
   journal_.Close();
-  bool const whole = Undo(entries_, journalFolder_);
+  bool const whole = Undo(entries_, log_, journalFolder_);
   if (whole) RemoveJournal();
   return whole;
 }
@@ -683,14 +967,38 @@ void MSetupTransaction::RemoveJournal() {
 }
 
 std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
-                                                std::function<void(MString const&)> const& log) {
+                                                std::function<void(MString const&)> const& log, bool* shortOfMemory) {
+  std::vector<MString> kept;
+  try {
+    kept = RecoverJournal(journalPath, log);
+  } catch (std::bad_alloc&) {
+    // The journal stays for a run that has the memory to judge it.
+    kept.clear();
+    if (shortOfMemory) *shortOfMemory = true;
+    try {
+      if (log) log(MString("Out of memory."));
+    } catch (...) {
+      // Nothing left to tell it with.
+    }
+  } catch (MException& e) {
+    try {
+      if (log) log(e.message);
+    } catch (...) {
+      // As above.
+    }
+  }
+  return kept;
+}
+
+std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPath,
+                                                       std::function<void(MString const&)> const& log) {
   std::vector<MString> kept;
   std::string path;
   if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath), path) || path == "/") return kept;
-  std::string text;
   char const* reason = nullptr;
   uid_t owner = 0;
-  if (!ReadJournal(path, text, owner, reason)) {
+  Descriptor file = OpenJournal(path, owner, reason);
+  if (file.Get() < 0) {
     if (reason) Say(log, reason, path);
     return kept;
   }
@@ -701,26 +1009,26 @@ std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
     Say(log, "Journal is not this user's own: ", path);
     return kept;
   }
-  std::vector<Entry> entries;
-  bool committed = false;
-  if (!Parse(text, entries, committed)) {
+  JournalReader reader;
+  if (!ReadEntries(file.Get(), reader)) {
     Say(log, "Journal is damaged: ", path);
     return kept;
   }
+  file = Descriptor();
   bool whole = true;
   std::vector<std::string> keptFolders;
-  if (committed) {
+  if (reader.committed) {
     Say(log, "Finishing the run of journal ", path);
     Failure failed;
-    Finish(entries, failed, log);
+    Finish(reader.entries, failed, log);
     // A file that cannot take its place: what went before it is put back instead.
     if (!failed.path.empty()) {
       Say(log, "Undoing the run of journal ", path);
-      whole = Undo(entries, FolderOf(path), &keptFolders);
+      whole = Undo(reader.entries, log, FolderOf(path), &keptFolders);
     }
   } else {
     Say(log, "Undoing the run of journal ", path);
-    whole = Undo(entries, FolderOf(path), &keptFolders);
+    whole = Undo(reader.entries, log, FolderOf(path), &keptFolders);
   }
   std::string name;
   Descriptor folder = OpenParentOf(path, name);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/MString.h"
@@ -24,7 +27,8 @@ public:
   // Starts a transaction whose journal is journalPath ("setup.state.journal" beside the record);
   // what an earlier run left there is recovered first. A journal that cannot be made for want of
   // rights leaves the list in memory (a run that may not write there writes nothing there
-  // either); any other failure throws the file's error. Empty: no journal.
+  // either); any other failure throws the file's error, and an earlier journal the memory cannot
+  // judge throws "Out of memory." and stays. Empty: no journal.
   explicit MSetupTransaction(MString const& journalPath = MString(),
                              std::function<void(MString const&)> log = {});
   ~MSetupTransaction();
@@ -37,16 +41,34 @@ public:
   // Folders made already, outermost first, in one step of the journal.
   void AddFolders(std::vector<MString> const& paths);
   // The folders of the path that are not there yet, outermost first: about to be made.
-  void AddMissingFolders(MString const& path);
+  // True when the path's own folder is among them.
+  bool AddMissingFolders(MString const& path);
   void AddNew(MString const& path);
   void AddTree(MString const& path);
   void AddRemoval(MString const& path);
   // A file about to be written over the one at path: its data go to TempName's entry in the same
   // folder, which Commit renames over it.
   void AddStaged(MString const& path);
-  // The same for a path already normalized as the system receives it (a held folder's entry).
-  void AddNewNormalized(std::string const& path);
-  void AddStagedNormalized(std::string const& path);
+  // The same for an entry (path, normalized as the system receives it) of an open folder, the
+  // folder's identity written with the first entry in it.
+  void AddNewIn(int folder, std::string const& path);
+  void AddStagedIn(int folder, std::string const& path);
+  // After the file of the last of those is made (file: its descriptor): its identity, where its
+  // folder lets others than the run's user and root write, so that a name changed there since
+  // never leads the undo to another object.
+  void AddMadeFile(int file);
+  // The files about to be made in an open folder (entry names as the system receives them), in
+  // one step of the journal with the folder's identity, before any of them is made: fresh says
+  // the run has just made the folder, so nothing stands there; else one listing of the folder
+  // tells which stand (staged) and which are new. Each goes to listed with 'N' or 'S'. Nothing is
+  // listed in a folder others than the run's user and root may write: there each file is listed
+  // as it is made, with its identity.
+  void ListFilesIn(int folder, std::string const& folderPath, std::vector<std::string> const& names, bool fresh,
+                   std::unordered_map<std::string, char>& listed);
+  // The identity of what the run made at path (a tree's top folder, a file), for the undo to
+  // compare before it removes it: without it, only what lies in folders nobody else may write is
+  // taken back.
+  void AddMade(MString const& path);
   // A change of what stands already that is no file's data, taken once the run has committed
   // (by the next run, should this one be killed after its mark), so that a failed or stopped run
   // leaves it as it was: the times of the object at path set to now (a link's own), the mode of
@@ -73,8 +95,12 @@ public:
   // and that user may write); that one is acted on with that user's rights alone. A journal anyone
   // else could have planted decides nothing. Never throws; what it did or why it left the journal
   // goes to log. Returns the folders an undone run made that hold the journal, outermost first:
-  // the lock beside it keeps them, so the caller takes them for its own run.
-  static std::vector<MString> Recover(MString const& journalPath, std::function<void(MString const&)> const& log = {});
+  // the lock beside it keeps them, so the caller takes them for its own run. Undoing, it removes
+  // only what it can show the run made (see AddMade) and names in log what it leaves. The journal
+  // is judged before it is read and read no further than its first line that is no journal's; a
+  // want of memory leaves it, says "Out of memory." and sets shortOfMemory (when given).
+  static std::vector<MString> Recover(MString const& journalPath, std::function<void(MString const&)> const& log = {},
+                                      bool* shortOfMemory = nullptr);
   // The journal beside a record.
   static MString JournalPath(MString const& recordPath);
   // The entry name a staged file is written under in its folder (deterministic, so that a
@@ -85,17 +111,23 @@ public:
   static MString BackupName(MString const& name);
 
   struct Entry {
-    // 'D' folder, 'N' new file, 'T' new tree, 'S' staged file, 'R' removal, 'U' touch, 'M' mode fix
+    // 'D' folder, 'N' new file, 'T' new tree, 'S' staged file, 'R' removal, 'U' touch, 'M' mode fix,
+    // 'I' the identity of what stood at path when the run made it or made something in it
     char kind;
     std::string path;  // normalized, as the system receives it
+    dev_t device = 0;  // 'I' only
+    ino_t inode = 0;
   };
 
 private:
+  static std::vector<MString> RecoverJournal(MString const& journalPath,
+                                             std::function<void(MString const&)> const& log);
   void Append(char kind, MString const& path);
   void AppendNormalized(char kind, std::string path);
   // One write of the journal for all of them.
   void AppendEntries(std::vector<Entry> entries);
   void WriteJournal(std::string const& text);
+  void AddIn(char kind, int folder, std::string path);
   void RemoveJournal();
 
   MString journalPath_;
@@ -104,6 +136,11 @@ private:
   // The journal's folder, normalized; empty without a journal.
   std::string journalFolder_;
   std::vector<Entry> entries_;
+  // The folder the last entry made in an open folder lies in: whether others may write it, and
+  // the name the last of those files is made under.
+  std::string identifiedFolder_;
+  bool folderShared_ = false;
+  std::string lastMade_;
   bool committed_ = false;
   bool finished_ = false;
   // A commit that failed and was undone: whether nothing it listed stayed.

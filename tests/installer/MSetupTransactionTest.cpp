@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "EngineTestSupport.h"
 #include "installer/MRunLock.h"
+#include "installer/MSetupApplication.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MSetupTransaction.h"
 #include "io/MFileLock.h"
@@ -160,43 +163,58 @@ TEST_F(TransactionTest, AFailedInstallationLeavesNothing) {
   EXPECT_EQ(Snapshot(T()), Tree{}) << "D and every folder below it were the run's own";
 }
 
-// Killed at every write it makes (the journal's included), the update leaves a journal from which
-// the next run restores the installed state; the record's removal then leaves nothing.
-TEST_F(TransactionTest, AnUpdateKilledAtAnyWriteIsUndoneByTheNextRun) {
-  Tree const before = InstallFirst();
-  static int writes;
-  writes = 0;
-  MSetFileWriteFailureForTests([](MString const&) { return ++writes < 0; });
-  RunUpdate(WithMore(""));
-  MSetFileWriteFailureForTests(nullptr);
-  int const total = writes;
-  ASSERT_GT(total, 10);
-  for (int stage = 1; stage <= total; ++stage) {
-    SCOPED_TRACE(stage);
-    InstallFirst();
-    static int killAt;
-    killAt = stage;
+// Killed at every write it makes (the journal's included), a run leaves a journal from which the
+// next run restores what stood before: an update over the installation (its folders' files listed
+// after one reading of each folder) and a first installation (the files of the folders it makes
+// listed without a look). The record's removal then leaves nothing.
+TEST_F(TransactionTest, ARunKilledAtAnyWriteIsUndoneByTheNextRun) {
+  struct Road {
+    char const* what;
+    bool installed;  // the installation stands before the run
+  } const roads[] = {{"an update over the installation", true}, {"a first installation", false}};
+  for (Road const& road : roads) {
+    SCOPED_TRACE(road.what);
+    auto const prepare = [&] {
+      if (road.installed) return InstallFirst();
+      std::filesystem::remove_all(T());
+      std::filesystem::create_directories(T() + "/D");
+      return Snapshot(T());
+    };
+    Tree const before = prepare();
+    static int writes;
     writes = 0;
-    std::string const child = MRunInChild([&] {
-      MSetFileWriteFailureForTests([](MString const&) {
-        if (++writes == killAt) _exit(0);
-        return false;
+    MSetFileWriteFailureForTests([](MString const&) { return ++writes < 0; });
+    RunUpdate(WithMore(""));
+    MSetFileWriteFailureForTests(nullptr);
+    int const total = writes;
+    ASSERT_GT(total, 5);
+    for (int stage = 1; stage <= total; ++stage) {
+      SCOPED_TRACE(stage);
+      prepare();
+      static int killAt;
+      killAt = stage;
+      writes = 0;
+      std::string const child = MRunInChild([&] {
+        MSetFileWriteFailureForTests([](MString const&) {
+          if (++writes == killAt) _exit(0);
+          return false;
+        });
+        RunUpdate(WithMore(""));
+        return std::string("not killed");
       });
-      RunUpdate(WithMore(""));
-      return std::string("not killed");
-    });
-    EXPECT_EQ(child, "");
-    EXPECT_TRUE(temp.Present("t/D/setup.state.journal"));
-    // The next run that takes the installation's lock (an uninstaller, an update manager) finds it.
-    MFileLock lock;
-    ASSERT_TRUE(MTakeRunLock(lock, temp.M("t/D/setup.state")));
-    lock.Unlock();
-    lock.RemoveFile();
-    EXPECT_EQ(Snapshot(T()), before);
-    // Removing what the update's record names (the installed files and the update's) leaves nothing.
-    Load(WithMore(""));
-    Uninstall();
-    EXPECT_EQ(Snapshot(T()), Tree{});
+      EXPECT_EQ(child, "");
+      EXPECT_TRUE(temp.Present("t/D/setup.state.journal"));
+      // The next run that takes the installation's lock (an uninstaller, an update manager) finds it.
+      MFileLock lock;
+      ASSERT_TRUE(MTakeRunLock(lock, temp.M("t/D/setup.state")));
+      lock.Unlock();
+      lock.RemoveFile();
+      EXPECT_EQ(Snapshot(T()), before);
+      // Removing what the update's record names (the installed files and the update's) leaves nothing.
+      Load(WithMore(""));
+      Uninstall();
+      EXPECT_EQ(Snapshot(T()), Tree{});
+    }
   }
 }
 
@@ -219,6 +237,10 @@ TEST_F(TransactionTest, TheNextRunFinishesOrUndoesWhatTheJournalRecords) {
        0600, {{"D", "d"}, {"D/a", "old"}, {"D/n", "made"}, {"D/old", "x"}, {"D/f", "d"}}},
       {"a journal others may write decides nothing", "msetup-journal 1\nN " + d + "/n\n", 0666, {}},
       {"a damaged journal decides nothing", "msetup-journal 1\nN " + d + "/n\nrm -rf /\n", 0600, {}},
+      {"a step \"..\" is no journal's", "msetup-journal 2\nN " + d + "/f/../n\n", 0600, {}},
+      {"a step \".\" is no journal's", "msetup-journal 2\nN " + d + "/./n\n", 0600, {}},
+      {"an empty step is no journal's", "msetup-journal 2\nN " + d + "//n\n", 0600, {}},
+      {"an identity without its path is no journal's", "msetup-journal 2\nI 1 2\nN " + d + "/n\n", 0600, {}},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
@@ -391,6 +413,91 @@ TEST_F(TransactionTest, ACommitKilledBetweenItsStepsIsWholeAfterTheNextRun) {
   }
 }
 
+// Root's run killed in a folder a user may write (one outside the home holding "Other", the folder
+// of another installation of root's) leaves root's journal naming the installer copy and a file it
+// made there. The user may rename what lies there; the next run takes back only what still is the
+// object the run made, and names what it leaves.
+TEST_F(TransactionTest, RecoveryInAUsersFolderTakesOnlyWhatTheRunProvablyMade) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct passwd const* nobody = getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "needs the user nobody";
+  ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+  std::string const u = T() + "/U";
+  temp.WriteFile("bundle/Contents/MacOS/setup.bin", "bin");
+  temp.WriteFile("bundle/Contents/Resources/more.txt", "more");
+  struct Row {
+    char const* what;
+    std::string journal;                                  // empty: the killed run's own
+    std::vector<std::pair<char const*, char const*>> renames;  // below U, as the user may
+    std::vector<char const*> gone;
+    std::vector<char const*> left;                        // named in the log as left
+  } const rows[] = {
+      {"nothing renamed: what the run made goes", "", {}, {"setup.app", "x.dat"}, {}},
+      {"root's folder renamed to the copy's name stays",
+       "",
+       {{"setup.app", "away"}, {"Other", "setup.app"}},
+       {"x.dat"},
+       {"setup.app"}},
+      {"root's file renamed to a made file's name stays", "", {{"x.dat", "x.away"}, {"y.dat", "x.dat"}}, {"setup.app"},
+       {"x.dat"}},
+      {"a journal of the previous version proves nothing here",
+       "msetup-journal 1\nT " + u + "/setup.app\nN " + u + "/x.dat\n",
+       {},
+       {},
+       {"x.dat", "setup.app"}},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(T());
+    temp.WriteFile("t/U/Other/keep", "root's other installation");
+    temp.WriteFile("t/U/y.dat", "root's y");
+    ASSERT_EQ(chown(u.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(chmod(u.c_str(), 0755), 0);
+    if (row.journal.empty()) {
+      // Stopped once the copy and the file are there, before its commit.
+      Load("<s><files enabled=\"1\" currentpath=\"{T}/U\"><file name=\"x.dat\" op=\"create\" content=\"x\"/>"
+           "</files></s>");
+      EXPECT_EQ(MRunInChild([&] {
+                  MSetupTransaction transaction(temp.M("t/U/setup.state.journal"));
+                  MCopyInstallerBundle(temp.M("bundle"), temp.M("t/U/setup.app"), transaction);
+                  engine = std::make_unique<MSetupProcessing>();
+                  engine->transaction = &transaction;
+                  engine->Process(&Definition(), library.get(), phase, object, fileBar, totalBar, 0);
+                  _exit(0);
+                  return std::string("not stopped");
+                }),
+                "");
+      ASSERT_TRUE(temp.Present("t/U/setup.app/Contents/MacOS/setup.bin"));
+    } else {
+      temp.WriteFile("t/U/setup.app/Contents/MacOS/setup.bin", "bin");
+      temp.WriteFile("t/U/x.dat", "x");
+      temp.WriteFile("t/U/setup.state.journal", row.journal);
+      ASSERT_EQ(chmod((u + "/setup.state.journal").c_str(), 0600), 0);
+    }
+    for (auto const& [from, to] : row.renames)
+      ASSERT_EQ(rename((u + "/" + from).c_str(), (u + "/" + to).c_str()), 0) << from;
+    Tree const before = Snapshot(T());
+    std::vector<std::string> said;
+    MSetupTransaction::Recover(temp.M("t/U/setup.state.journal"), [&](MString const& line) { said.push_back(Text(line)); });
+    Tree expected = before;
+    for (char const* name : row.gone)
+      for (auto at = expected.begin(); at != expected.end();)
+        at = at->first.rfind(std::string("U/") + name, 0) == 0 ? expected.erase(at) : std::next(at);
+    // The journal stays while anything it names is left.
+    if (row.left.empty()) expected.erase("U/setup.state.journal");
+    EXPECT_EQ(Snapshot(T()), expected);
+    for (char const* name : row.left) {
+      std::string const line = "Left, as nothing shows that the stopped run made it: " + u + "/" + name;
+      EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
+    }
+    if (!row.renames.empty()) {
+      bool const folder = row.renames.back().first == std::string("Other");
+      EXPECT_EQ(temp.ReadFile("t/U/" + std::string(row.renames.back().second) + (folder ? "/keep" : "")),
+                folder ? "root's other installation" : "root's y");
+    }
+  }
+}
+
 // What the run changes of what stood (a bundle's times, the mode of a font it could not replace)
 // is in the journal too: a kill after the mark leaves it to the next run, which takes it.
 TEST_F(TransactionTest, ChangesOfWhatStoodAreTakenByTheNextRunAfterAKill) {
@@ -454,6 +561,56 @@ TEST_F(TransactionTest, AFolderSwappedForALinkBeforeTheCommitFailsTheRun) {
     if (path.rfind("away/", 0) != 0) {
       EXPECT_EQ(path.find(".msetup-"), std::string::npos) << path;
     }
+}
+
+// A journal is judged before it is read, and read no further than its first line that is none:
+// a planted sparse file of hundreds of MiB costs nothing and no memory, one of more than a run
+// writes is refused by its size, and a journal that memory cannot hold is left and told, as
+// "Out of memory.", never thrown.
+TEST_F(TransactionTest, AJournalIsJudgedBeforeItIsReadWhole) {
+  if (!MAddressSpaceCapWorks) GTEST_SKIP() << "an address-space cap means nothing under a sanitizer";
+  std::filesystem::create_directories(T() + "/D");
+  std::string const journal = Journal();
+  std::string lines = "msetup-journal 2\n";
+  while (lines.size() < (std::size_t(48) << 20)) lines += "N " + T() + "/D/a-file-the-run-made-" + std::to_string(lines.size()) + "\n";
+  struct Row {
+    char const* what;
+    std::string head;
+    off_t size;  // sparse beyond the head
+    std::string said;
+    bool shortOfMemory;
+  } const rows[] = {
+      {"zeros", "", off_t(400) << 20, "Journal is damaged: " + journal, false},
+      {"a head, then zeros", "msetup-journal 2\n", off_t(511) << 20, "Journal is damaged: " + journal, false},
+      {"more than a run writes", "msetup-journal 2\n", off_t(600) << 20, "Journal is larger than a run writes: " + journal,
+       false},
+      {"more entries than memory holds", lines, 0, "Out of memory.", true},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    temp.WriteFile("t/D/setup.state.journal", row.head);
+    ASSERT_EQ(chmod(journal.c_str(), 0600), 0);
+    if (row.size) {
+      ASSERT_EQ(truncate(journal.c_str(), row.size), 0);
+    }
+    std::string const child = MRunWithAddressSpaceCap(std::size_t(16) << 20, [&] {
+      std::vector<std::string> said;
+      bool shortOfMemory = false;
+      auto const start = std::chrono::steady_clock::now();
+      MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"),
+                                 [&](MString const& line) { said.push_back(Text(line)); }, &shortOfMemory);
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) return std::string("slow");
+      if (shortOfMemory != row.shortOfMemory) return std::string("short of memory: ") + (shortOfMemory ? "yes" : "no");
+      // A run's own transaction does not take the place of a journal it could not judge.
+      if (shortOfMemory) {
+        std::string const thrown = Thrown([&] { MSetupTransaction transaction(temp.M("t/D/setup.state.journal")); });
+        if (thrown != "Out of memory.") return "the run's transaction: " + thrown;
+      }
+      return said.size() == 1 ? said[0] == row.said ? std::string() : said[0] : std::to_string(said.size()) + " lines";
+    });
+    EXPECT_EQ(child, "");
+    EXPECT_TRUE(temp.Present("t/D/setup.state.journal")) << "a journal not acted on stays";
+  }
 }
 
 }  // namespace
