@@ -58,6 +58,16 @@ class TransactionTest : public enginetest::EngineFixture {
 protected:
   std::string Journal() const { return T() + "/D/setup.state.journal"; }
 
+  // A killed run left its journal; the next run that takes the installation's lock (an
+  // uninstaller, an update manager) finds it and finishes or undoes the run.
+  void NextRunTakesTheLock() {
+    ASSERT_TRUE(temp.Present("t/D/setup.state.journal"));
+    MFileLock lock;
+    ASSERT_TRUE(MTakeRunLock(lock, temp.M("t/D/setup.state")));
+    lock.Unlock();
+    lock.RemoveFile();
+  }
+
   // What a stopped run left in D alone: the old a and its staged new data, a new file n, and the
   // journal.
   void PlantStoppedRun(std::string const& journal) {
@@ -203,12 +213,7 @@ TEST_F(TransactionTest, ARunKilledAtAnyWriteIsUndoneByTheNextRun) {
         return std::string("not killed");
       });
       EXPECT_EQ(child, "");
-      EXPECT_TRUE(temp.Present("t/D/setup.state.journal"));
-      // The next run that takes the installation's lock (an uninstaller, an update manager) finds it.
-      MFileLock lock;
-      ASSERT_TRUE(MTakeRunLock(lock, temp.M("t/D/setup.state")));
-      lock.Unlock();
-      lock.RemoveFile();
+      ASSERT_NO_FATAL_FAILURE(NextRunTakesTheLock());
       EXPECT_EQ(Snapshot(T()), before);
       // Removing what the update's record names (the installed files and the update's) leaves nothing.
       Load(WithMore(""));
@@ -403,11 +408,7 @@ TEST_F(TransactionTest, ACommitKilledBetweenItsStepsIsWholeAfterTheNextRun) {
         return std::string("not killed");
       });
       EXPECT_EQ(child, "");
-      ASSERT_TRUE(temp.Present("t/D/setup.state.journal"));
-      MFileLock lock;
-      ASSERT_TRUE(MTakeRunLock(lock, temp.M("t/D/setup.state")));
-      lock.Unlock();
-      lock.RemoveFile();
+      ASSERT_NO_FATAL_FAILURE(NextRunTakesTheLock());
       EXPECT_EQ(Snapshot(T()), step == 'L' ? before : after);
     }
   }
