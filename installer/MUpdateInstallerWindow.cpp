@@ -118,7 +118,7 @@ MUpdateInstallerWindow::MUpdateInstallerWindow(MXmlItem* update)
     // another file for it.
     MFileStream file;
     file.Open(MInstallationRecord::PathIn(MFile::GetCurrentPath()), MSet<unsigned char>(OpenRead | OpenNoLink));
-    setupState.Load(file);
+    MInstallationRecord::Load(setupState, file);
     mainPath = setupState.GetExistingAttribute(MString("mainpath"));
   } catch (MException&) {
     MThrow(0, "Software definition file has not been found. Please reinstall the application.");

@@ -205,10 +205,12 @@ private:
   void AddInstalledNotes(MString& text);
   // The worker starts on an entry, which is not committed and has written nothing yet.
   void StartEntry(MXmlItem const& entry);
-  // The stages of InstallUpdate: the entry's run written and its record staged in one
-  // transaction, with the rights the record's word allows; what it installed noted; its message
-  // shown and its program run (true when it asks the installer to exit).
-  void CommitEntry(MXmlItem& entry, bool package, MLargeResourceLibrary& archive, MXmlItem& record, MXmlItem& run);
+  // The stages of InstallUpdate: the record read once as it is judged, the update merged into it
+  // (record; the files it cannot place in leftOutHere), the entry's run written and the record
+  // staged in one transaction, with the rights the record's word allows; what it installed noted;
+  // its message shown and its program run (true when it asks the installer to exit).
+  void CommitEntry(MXmlItem& entry, bool package, MLargeResourceLibrary& archive, MXmlItem& record,
+                   MStringList& leftOutHere);
   void NoteInstalled(MString const& name, MXmlItem const& record, MStringList const& leftOutHere);
   bool FinishEntry(MXmlItem& entry);
   // Exit's question during the work, and on Yes the stop and its notice.

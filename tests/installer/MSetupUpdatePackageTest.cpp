@@ -223,4 +223,21 @@ TEST_F(UpdatePackageTest, AFailedRefreshOfTheInstallerCopyIsNotReported) {
   EXPECT_EQ(temp.ReadFile("inst/setup.app"), "not a bundle");
 }
 
+TEST_F(UpdatePackageTest, TheUpdateIsMergedIntoTheRecordAsJudgedNotAsTheWindowFirstReadIt) {
+  // Between the window's first read and the work, the record is replaced: the work merges into the
+  // one it reads as it judges it, never into what the window read before.
+  Register("DemoProduct");
+  std::string const bundle = Package(" name=\"Demo Product\"", std::string(" time=\"") + Later + "\"");
+  std::string swapped = state0_;
+  swapped.replace(swapped.find("Demo Product"), 12, "Swapped Name");
+  system.ScriptCall([&] { temp.WriteFile("inst/setup.state", swapped); });
+  Process();
+  EXPECT_EQ(Run(bundle, {"root"}), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{Success});
+  std::string const record = temp.ReadFile("inst/setup.state");
+  EXPECT_NE(record.find("name=\"Swapped Name\""), std::string::npos) << record;
+  EXPECT_EQ(record.find("Demo Product"), std::string::npos) << record;
+  EXPECT_NE(record.find(std::string("time=\"") + Later + "\""), std::string::npos) << record;
+}
+
 }  // namespace
