@@ -243,14 +243,19 @@ void MUpdateInstallerWindow::PerformUpdate() {
   }
 }
 
-bool MUpdateInstallerWindow::PerformUpdate(MXmlItem& update, MStream& stream) {
+bool MUpdateInstallerWindow::PerformUpdate(MXmlItem& update, MStream& stream,
+                                           std::function<void()> const& whileLocked) {
   MFileLock lock;
   if (!MTakeInstallationLock(lock)) return true;
-  MUpdateInstallerWindow window(&update);
-  window.packageStream = &stream;
-  window.FocusFirstInput();
-  window.DoModal(KeepOwner());
-  return !window.refused;
+  {
+    MUpdateInstallerWindow window(&update);
+    window.packageStream = &stream;
+    window.FocusFirstInput();
+    window.DoModal(KeepOwner());
+    if (window.refused) return false;
+  }
+  if (whileLocked) whileLocked();
+  return true;
 }
 
 void MUpdateInstallerWindow::FocusFirstInput() {

@@ -78,8 +78,10 @@ public:
   // The package-mode run on the installation in the current folder: the window over the update
   // element, installing from the package's stream. Its MExceptions (no readable setup.state) pass
   // on; the work's own failure is shown by the window. False when the run may not change the
-  // installation (told in a box): nothing of it is to be written.
-  static bool PerformUpdate(MXmlItem& update, MStream& stream);
+  // installation (told in a box): nothing of it is to be written. whileLocked, when given, runs
+  // after the window closed on a run that may change the installation, before the installation's
+  // lock goes (the lock as MTakeInstallationLock had it); not when another run holds the lock.
+  static bool PerformUpdate(MXmlItem& update, MStream& stream, std::function<void()> const& whileLocked = {});
 
   // serverHost and requestPath from the state; throws without "updateaddress" and "id".
   void DeriveAddress();
