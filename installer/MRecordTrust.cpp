@@ -172,9 +172,7 @@ RegistryAnswer AskRegistry(MString const& key, std::string const& folder, Writer
 namespace {
 
 // Root's record for this very folder: one root wrote for another folder is no word here.
-void CheckWrittenFor(MFileStream& stream, MString const& folder, std::string const& resolved) {
-  MXmlItem record;
-  MInstallationRecord::Load(record, stream);
+void CheckWrittenFor(MXmlItem const& record, MString const& folder, std::string const& resolved) {
   MString const mainPath = record.GetAttribute(MString("mainpath"), MString());
   std::string recorded;
   if (!Resolve(mainPath, recorded) || recorded != resolved)
@@ -210,11 +208,17 @@ void CheckWrittenFor(MFileStream& stream, MString const& folder, std::string con
              0);
 }
 
-}  // namespace
-
-std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted) {
+// record, when given, gets the one read of the record, from the descriptor that was judged.
+std::unique_ptr<MUserRights> TakeRights(MString const& folder, std::string& trusted, MXmlItem* record) {
   trusted.clear();
-  if (!ActingFor(std::string(), -1).judged) return nullptr;
+  if (!ActingFor(std::string(), -1).judged) {
+    if (record) {
+      MFileStream stream;
+      stream.Open(MInstallationRecord::PathIn(folder), MSet<unsigned char>(OpenRead | OpenNoLink));
+      MInstallationRecord::Load(*record, stream);
+    }
+    return nullptr;
+  }
   std::string resolved;
   if (!Resolve(folder, resolved))
     MThrowText(MStringFormatter(MTranslated("The folder of the installation, {0}, cannot be found.")).arg(folder).GetString(),
@@ -233,18 +237,33 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& t
     if (held.Get() >= 0) word = Word::Root;
   }
   switch (word) {
-    case Word::Root:
-      CheckWrittenFor(stream, folder, resolved);
+    case Word::Root: {
+      MXmlItem read;
+      MXmlItem& loaded = record ? *record : read;
+      MInstallationRecord::Load(loaded, stream);
+      CheckWrittenFor(loaded, folder, resolved);
       // Compared as the record's paths are written; the check above went through every link.
       if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(folder), trusted)) trusted = resolved;
       return nullptr;
+    }
     case Word::User:
+      if (record) MInstallationRecord::Load(*record, stream);
       return std::make_unique<MUserRights>(acting.writers.user, acting.group);
     case Word::Others:
     case Word::Missing:
       break;
   }
   RefuseRecord(stream.GetDescriptor(), MFileSystem::FromSystemPath(file.c_str()), acting);
+}
+
+}  // namespace
+
+std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted) {
+  return TakeRights(folder, trusted, nullptr);
+}
+
+std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted, MXmlItem& record) {
+  return TakeRights(folder, trusted, &record);
 }
 
 void CheckPlacedInside(MXmlItem const& record, std::string const& trusted) {

@@ -80,6 +80,9 @@ RegistryAnswer AskRegistry(MString const& key, std::string const& folder, Writer
 // word of root and that user (see ActingFor). Else an MException saying why nothing is done. A
 // user's own run: null, as the process is, trusted empty.
 std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted);
+// The same, with record loaded (bounded) from the very descriptor that was judged, in a user's own
+// run too: the one read a caller may act on, as a record swapped after the judgement is another.
+std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted, MXmlItem& record);
 
 // Every tree the record's "files" elements (and their copies) place lies in the trusted folder;
 // else an MException naming the first that does not.

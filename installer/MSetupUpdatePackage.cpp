@@ -56,17 +56,18 @@ void MSetupApplication::PerformUpdatingEXE() {
   // Without a folder the installation beside the package's bundle (the current folder) is used.
   if (!folder.IsEmpty()) MFile::SetCurrentPath(folder);
 
-  // A run refused for want of rights writes nothing, its installer copy neither.
-  if (!MUpdateInstallerWindow::PerformUpdate(update, *setupStream)) return;
-
-  // The installed copy of the installer takes the package's, with the rights the update had; a
-  // failure leaves the old copy.
-  try {
-    std::string trusted;
-    std::unique_ptr<MUserRights> const rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted);
-    MString name("setup");
-    MReplaceInstallerCopy(path, MPathFormat<0>::AppendPath(folder.IsEmpty() ? MFile::GetCurrentPath() : folder,
-                                                           name << MFile::PostfixEXE));
-  } catch (MException&) {
-  }
+  // A run refused for want of rights writes nothing, its installer copy neither. The installed copy
+  // of the installer takes the package's, with the rights the update had, before the installation's
+  // lock goes: no other run changes the installation while it is copied. A failure leaves the old
+  // copy.
+  MUpdateInstallerWindow::PerformUpdate(update, *setupStream, [&] {
+    try {
+      std::string trusted;
+      std::unique_ptr<MUserRights> const rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted);
+      MString name("setup");
+      MReplaceInstallerCopy(path, MPathFormat<0>::AppendPath(folder.IsEmpty() ? MFile::GetCurrentPath() : folder,
+                                                             name << MFile::PostfixEXE));
+    } catch (MException&) {
+    }
+  });
 }

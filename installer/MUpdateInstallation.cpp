@@ -211,16 +211,17 @@ MString MUpdateInstallerWindow::ChangeProblem() {
   MString const folder = MFile::GetCurrentPath();
   std::string trusted;
   std::unique_ptr<MUserRights> rights;
+  MXmlItem record;
   try {
-    // Checked with the rights the work will have.
-    rights = MRecordTrust::TakeRightsFor(folder, trusted);
+    // Checked with the rights the work will have, on the record read as it was judged.
+    rights = MRecordTrust::TakeRightsFor(folder, trusted, record);
   } catch (MException&) {
     return MString();  // the work refuses the record itself, and says why
   }
   auto problem = [](MString const& path) { return MInstallationFolderProblem(path, MUpdateAdminRightsNeededText); };
   MString found = problem(folder);
   MPointerList<MXmlItem> lists;
-  MSetupDefinition::GetSubItems(setupState, MString("files"), lists);
+  MSetupDefinition::GetSubItems(record, MString("files"), lists);
   for (int i = 0; i < lists.GetCount() && found.IsEmpty(); ++i) {
     MXmlItem& list = *lists[i];
     if (Flag(list, MEarlierInstallation::KeptAttribute)) continue;  // never written again
@@ -255,27 +256,32 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   std::unique_ptr<MLargeResourceLibrary> archive = LoadArchive(stream);
   fileInfo->SetContent(Text(MStringFormatter(MTranslated("Installing {0}...")).arg(name).GetString()));
 
-  // Merged into a copy, taken for the record once the update is committed: a failed update leaves
-  // the record, and every installed file, as they were.
+  // Merged into the record as read when it was judged, taken for the state once the update is
+  // committed: a failed update leaves the record, and every installed file, as they were.
   MXmlItem record;
-  record = setupState;
-  MXmlItem run;
-  run.SetName(MString("update"));
   MStringList leftOutHere;
-  MergeFileLists(record, archive->header, run, leftOutHere);
-  CommitEntry(entry, package, *archive, record, run);
+  CommitEntry(entry, package, *archive, record, leftOutHere);
   NoteInstalled(name, record, leftOutHere);
   return FinishEntry(entry);
 }
 
 void MUpdateInstallerWindow::CommitEntry(MXmlItem& entry, bool package, MLargeResourceLibrary& archive,
-                                         MXmlItem& record, MXmlItem& run) {
+                                         MXmlItem& record, MStringList& leftOutHere) {
   // Elevated, the record decides what root writes only where it is root's word, and then only
-  // inside its folder; the user's record is written through with the user's rights alone.
+  // inside its folder; the user's record is written through with the user's rights alone. The
+  // update is merged into the very read that was judged: a record swapped since is never used.
   std::string trusted;
   std::unique_ptr<MUserRights> rights;
   try {
-    rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted);
+    rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted, record);
+  } catch (MException&) {
+    entryRefused_ = true;
+    throw;
+  }
+  MXmlItem run;
+  run.SetName(MString("update"));
+  MergeFileLists(record, archive.header, run, leftOutHere);
+  try {
     if (!trusted.empty()) MRecordTrust::CheckPlacedInside(run, trusted);
   } catch (MException&) {
     entryRefused_ = true;

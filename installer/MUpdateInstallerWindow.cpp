@@ -118,7 +118,7 @@ MUpdateInstallerWindow::MUpdateInstallerWindow(MXmlItem* update)
     // another file for it.
     MFileStream file;
     file.Open(MInstallationRecord::PathIn(MFile::GetCurrentPath()), MSet<unsigned char>(OpenRead | OpenNoLink));
-    setupState.Load(file);
+    MInstallationRecord::Load(setupState, file);
     mainPath = setupState.GetExistingAttribute(MString("mainpath"));
   } catch (MException&) {
     MThrow(0, "Software definition file has not been found. Please reinstall the application.");
@@ -243,14 +243,19 @@ void MUpdateInstallerWindow::PerformUpdate() {
   }
 }
 
-bool MUpdateInstallerWindow::PerformUpdate(MXmlItem& update, MStream& stream) {
+bool MUpdateInstallerWindow::PerformUpdate(MXmlItem& update, MStream& stream,
+                                           std::function<void()> const& whileLocked) {
   MFileLock lock;
   if (!MTakeInstallationLock(lock)) return true;
-  MUpdateInstallerWindow window(&update);
-  window.packageStream = &stream;
-  window.FocusFirstInput();
-  window.DoModal(KeepOwner());
-  return !window.refused;
+  {
+    MUpdateInstallerWindow window(&update);
+    window.packageStream = &stream;
+    window.FocusFirstInput();
+    window.DoModal(KeepOwner());
+    if (window.refused) return false;
+  }
+  if (whileLocked) whileLocked();
+  return true;
 }
 
 void MUpdateInstallerWindow::FocusFirstInput() {

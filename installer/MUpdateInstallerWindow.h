@@ -78,8 +78,10 @@ public:
   // The package-mode run on the installation in the current folder: the window over the update
   // element, installing from the package's stream. Its MExceptions (no readable setup.state) pass
   // on; the work's own failure is shown by the window. False when the run may not change the
-  // installation (told in a box): nothing of it is to be written.
-  static bool PerformUpdate(MXmlItem& update, MStream& stream);
+  // installation (told in a box): nothing of it is to be written. whileLocked, when given, runs
+  // after the window closed on a run that may change the installation, before the installation's
+  // lock goes (the lock as MTakeInstallationLock had it); not when another run holds the lock.
+  static bool PerformUpdate(MXmlItem& update, MStream& stream, std::function<void()> const& whileLocked = {});
 
   // serverHost and requestPath from the state; throws without "updateaddress" and "id".
   void DeriveAddress();
@@ -205,10 +207,12 @@ private:
   void AddInstalledNotes(MString& text);
   // The worker starts on an entry, which is not committed and has written nothing yet.
   void StartEntry(MXmlItem const& entry);
-  // The stages of InstallUpdate: the entry's run written and its record staged in one
-  // transaction, with the rights the record's word allows; what it installed noted; its message
-  // shown and its program run (true when it asks the installer to exit).
-  void CommitEntry(MXmlItem& entry, bool package, MLargeResourceLibrary& archive, MXmlItem& record, MXmlItem& run);
+  // The stages of InstallUpdate: the record read once as it is judged, the update merged into it
+  // (record; the files it cannot place in leftOutHere), the entry's run written and the record
+  // staged in one transaction, with the rights the record's word allows; what it installed noted;
+  // its message shown and its program run (true when it asks the installer to exit).
+  void CommitEntry(MXmlItem& entry, bool package, MLargeResourceLibrary& archive, MXmlItem& record,
+                   MStringList& leftOutHere);
   void NoteInstalled(MString const& name, MXmlItem const& record, MStringList const& leftOutHere);
   bool FinishEntry(MXmlItem& entry);
   // Exit's question during the work, and on Yes the stop and its notice.

@@ -1,7 +1,11 @@
 // An update package run through the installer's Main in this process: the package's bundle in
 // dl/, the product installed in inst/ (registered or not), the windows answered by script.
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +15,7 @@
 #include "PayloadTestSupport.h"
 #include "SetupTestSupport.h"
 #include "core/MThread.h"
+#include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "lists/MDirectoryDialog.h"
 #include "lists/MDirectoryTreeControl.h"
@@ -22,6 +27,24 @@
 namespace {
 
 using namespace updatetexts;
+
+// The installation's lock file, and every commit step taken while it was not held by anyone.
+std::string lockFile;
+int stepsUnlocked = 0;
+int steps = 0;
+
+int AtCommitStep(char, int) {
+  ++steps;
+  // A second descriptor of the lock file gets the lock only when the run does not hold it.
+  int const fd = open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+  bool held = false;
+  if (fd >= 0) {
+    held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+  }
+  if (!held) ++stepsUnlocked;
+  return 0;
+}
 
 constexpr char const* Reinstall = "<b>The update has already been installed. Do you want to reinstall it anyway?</b>";
 
@@ -221,6 +244,41 @@ TEST_F(UpdatePackageTest, AFailedRefreshOfTheInstallerCopyIsNotReported) {
   EXPECT_EQ(Texts(), std::vector<std::string>{Success});
   EXPECT_EQ(temp.ReadFile("inst/new.txt"), "NEW");
   EXPECT_EQ(temp.ReadFile("inst/setup.app"), "not a bundle");
+}
+
+TEST_F(UpdatePackageTest, TheUpdateIsMergedIntoTheRecordAsJudgedNotAsTheWindowFirstReadIt) {
+  // Between the window's first read and the work, the record is replaced: the work merges into the
+  // one it reads as it judges it, never into what the window read before.
+  Register("DemoProduct");
+  std::string const bundle = Package(" name=\"Demo Product\"", std::string(" time=\"") + Later + "\"");
+  std::string swapped = state0_;
+  swapped.replace(swapped.find("Demo Product"), 12, "Swapped Name");
+  system.ScriptCall([&] { temp.WriteFile("inst/setup.state", swapped); });
+  Process();
+  EXPECT_EQ(Run(bundle, {"root"}), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{Success});
+  std::string const record = temp.ReadFile("inst/setup.state");
+  EXPECT_NE(record.find("name=\"Swapped Name\""), std::string::npos) << record;
+  EXPECT_EQ(record.find("Demo Product"), std::string::npos) << record;
+  EXPECT_NE(record.find(std::string("time=\"") + Later + "\""), std::string::npos) << record;
+}
+
+TEST_F(UpdatePackageTest, TheInstallerCopyIsRefreshedWhileTheInstallationIsLocked) {
+  Register("DemoProduct");
+  std::string const bundle = Package(" name=\"Demo Product\"", std::string(" time=\"") + Later + "\"");
+  lockFile = temp.At("inst/setup.state.lock");
+  steps = stepsUnlocked = 0;
+  MSetCommitStepForTests(&AtCommitStep);
+  Process();
+  EXPECT_EQ(Run(bundle, {"root"}), 0);
+  int const taken = steps;
+  MSetCommitStepForTests(nullptr);
+  EXPECT_EQ(Texts(), std::vector<std::string>{Success});
+  // The refresh replaced setup.bin through the commit's steps, with the lock held at each.
+  EXPECT_EQ(temp.ReadFile("inst/setup.app/Contents/MacOS/setup.bin"), "new program");
+  EXPECT_GT(taken, 0);
+  EXPECT_EQ(stepsUnlocked, 0);
+  EXPECT_FALSE(temp.Present("inst/setup.state.lock"));
 }
 
 }  // namespace
