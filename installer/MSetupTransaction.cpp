@@ -347,14 +347,51 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
   return whole;
 }
 
-// Opens the folders of entries in a row once: the folder of path, and its last step.
+// The identity each folder had when the run first wrote in it, from its journal; a path whose
+// entries disagree gets none that matches (a folder swapped between two of the run's writes).
+class FolderIdentities {
+public:
+  explicit FolderIdentities(std::vector<Entry> const& entries) {
+    for (Entry const& entry : entries) {
+      if (entry.kind != 'I') continue;
+      auto const [at, added] = known_.emplace(entry.path, Identity{entry.device, entry.inode, true});
+      if (!added && (at->second.device != entry.device || at->second.inode != entry.inode)) at->second.agreed = false;
+    }
+  }
+
+  // Whether the folder opened for path is the one the run wrote in (or one it recorded nothing of).
+  bool Holds(std::string const& path, int folder) const {
+    auto const at = known_.find(path);
+    if (at == known_.end()) return true;
+    struct stat st;
+    return at->second.agreed && fstat(folder, &st) == 0 && st.st_dev == at->second.device &&
+           st.st_ino == at->second.inode;
+  }
+
+private:
+  struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool agreed;
+  };
+  std::map<std::string, Identity> known_;
+};
+
+// Opens the folders of entries in a row once: the folder of path, and its last step. A folder
+// that is not the one the run wrote in (swapped for another since) is not entered: ESTALE.
 class FolderWalk {
 public:
+  explicit FolderWalk(FolderIdentities const& identities) : identities_(identities) {}
+
   bool Enter(std::string const& path, std::string& name) {
     std::string const parent = path.substr(0, path.find_last_of('/'));
     if (folder_.Get() < 0 || parent != openFolder_) {
       Descriptor opened = OpenParentOf(path, name);
-      int const error = errno;
+      int error = errno;
+      if (opened.Get() >= 0 && !identities_.Holds(FolderOf(path), opened.Get())) {
+        opened = Descriptor();
+        error = ESTALE;
+      }
       folder_ = std::move(opened);
       openFolder_ = parent;
       errno = error;
@@ -366,6 +403,7 @@ public:
   int Get() const { return folder_.Get(); }
 
 private:
+  FolderIdentities const& identities_;
   std::string openFolder_;
   Descriptor folder_;
 };
@@ -380,7 +418,8 @@ struct Failure {
 // the first rename that fails (failed tells it), leaving the rest to the undo: nothing after it is
 // taken.
 void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log) {
-  FolderWalk folder;
+  FolderIdentities const identities(entries);
+  FolderWalk folder(identities);
   int index = 0;
   for (Entry const& entry : entries) {
     if (entry.kind != 'S') continue;
@@ -428,7 +467,8 @@ void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
 // it away again. A folder that cannot be reached or a file that cannot keep a backup (a folder or
 // a mount point in its place, a file the system will not change) fails the commit before its mark.
 void MakeBackups(std::vector<Entry> const& entries, std::vector<Entry>& added, Failure& failed) {
-  FolderWalk folder;
+  FolderIdentities const identities(entries);
+  FolderWalk folder(identities);
   int index = 0;
   for (Entry const& entry : entries) {
     if (entry.kind != 'S') continue;
@@ -463,6 +503,7 @@ void MakeBackups(std::vector<Entry> const& entries, std::vector<Entry>& added, F
 // The disk holds what the run wrote: one sync per volume it wrote to. A folder of a written file
 // that cannot be reached any more fails the commit.
 void SyncWritten(std::vector<Entry> const& entries, Failure& failed) {
+  FolderIdentities const identities(entries);
   std::set<dev_t> synced;
   // Each folder is looked at once, however the entries interleave.
   std::unordered_set<std::string> seen;
@@ -475,6 +516,11 @@ void SyncWritten(std::vector<Entry> const& entries, Failure& failed) {
       // A folder made and gone, a tree's parent: nothing of the run's lies there to sync.
       if (entry.kind != 'S' && entry.kind != 'N') continue;
       failed = {entry.path, errno};
+      return;
+    }
+    // A folder swapped for another since the run wrote in it: what the run wrote is not there.
+    if ((entry.kind == 'S' || entry.kind == 'N') && !identities.Holds(FolderOf(entry.path), folder.Get())) {
+      failed = {entry.path, ESTALE};
       return;
     }
     if (!synced.insert(st.st_dev).second) continue;
@@ -506,6 +552,8 @@ char const* Cause(int error) {
     case ELOOP:
     case ENOTDIR:
       return "Its folder was replaced by a link or a file while the installation ran.";
+    case ESTALE:
+      return "Its folder was replaced by another folder while the installation ran.";
     case ENOENT:
       return "It or its folder was removed while the installation ran.";
     default:

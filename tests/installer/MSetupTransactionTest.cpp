@@ -564,6 +564,41 @@ TEST_F(TransactionTest, AFolderSwappedForALinkBeforeTheCommitFailsTheRun) {
     }
 }
 
+// The same with the sub-folder swapped for another folder (of another product, say) whose file has
+// the staged file's name: the run fails and says so, nothing of the other folder changes, and no
+// file of the update takes a place in it.
+TEST_F(TransactionTest, AFolderSwappedForAnotherBeforeTheCommitFailsTheRun) {
+  for (char step : {'L', 'R'}) {
+    SCOPED_TRACE(std::string(1, step));
+    InstallFirstWithRecord();
+    std::filesystem::remove_all(T() + "/away");
+    std::filesystem::remove_all(T() + "/other");
+    temp.WriteFile("t/other/c.txt", "another product's c");
+    seamRoot = T();
+    seamWhat = step;
+    // Before the backups, or once the renames have begun (the first, a.txt, already taken).
+    seamIndex = step == 'L' ? 0 : 1;
+    seamAction = [] {
+      std::filesystem::rename(seamRoot + "/D/sub", seamRoot + "/away");
+      std::filesystem::rename(seamRoot + "/other", seamRoot + "/D/sub");
+      return 0;
+    };
+    MSetCommitStepForTests(&AtCommitStep);
+    std::string const error = Thrown([&] { RunUpdate(WithMore(""), true); });
+    MSetCommitStepForTests(nullptr);
+    EXPECT_EQ(error.rfind("File \"" + T() + "/D/sub/c.txt\" could not be created.", 0), 0u) << error;
+    EXPECT_NE(error.find("replaced by another folder"), std::string::npos) << error;
+    Tree const now = Snapshot(T());
+    EXPECT_EQ(now.at("D/sub/c.txt"), "another product's c");
+    EXPECT_EQ(now.at("D/a.txt"), "old a");
+    EXPECT_EQ(now.at("D/setup.state"), "old record");
+    for (auto const& [path, content] : now)
+      if (path.rfind("away/", 0) != 0) {
+        EXPECT_EQ(path.find(".msetup-"), std::string::npos) << path;
+      }
+  }
+}
+
 // A journal is judged before it is read, and read no further than its first line that is none:
 // a planted sparse file of hundreds of MiB costs nothing and no memory, one of more than a run
 // writes is refused by its size, and a journal that memory cannot hold is left and told, as
