@@ -209,7 +209,8 @@ void CheckWrittenFor(MXmlItem const& record, MString const& folder, std::string 
 }
 
 // record, when given, gets the one read of the record, from the descriptor that was judged.
-std::unique_ptr<MUserRights> TakeRights(MString const& folder, std::string& trusted, MXmlItem* record) {
+std::unique_ptr<MUserRights> TakeRights(MString const& folder, std::string& trusted, MXmlItem* record,
+                                         HeldFolder* heldFolder) {
   trusted.clear();
   if (!ActingFor(std::string(), -1).judged) {
     if (record) {
@@ -234,7 +235,11 @@ std::unique_ptr<MUserRights> TakeRights(MString const& folder, std::string& trus
     // Root's own installation below a folder of someone else's is root's word all the same; the
     // writes walk from the root without following a link planted on the way.
     MFileSystem::Descriptor held(HoldRootsOwn(resolved, opened));
-    if (held.Get() >= 0) word = Word::Root;
+    struct stat folderStat;
+    if (held.Get() >= 0) {
+      word = Word::Root;
+      if (heldFolder && fstat(held.Get(), &folderStat) == 0) *heldFolder = {true, folderStat.st_dev, folderStat.st_ino};
+    }
   }
   switch (word) {
     case Word::Root: {
@@ -259,11 +264,12 @@ std::unique_ptr<MUserRights> TakeRights(MString const& folder, std::string& trus
 }  // namespace
 
 std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted) {
-  return TakeRights(folder, trusted, nullptr);
+  return TakeRights(folder, trusted, nullptr, nullptr);
 }
 
-std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted, MXmlItem& record) {
-  return TakeRights(folder, trusted, &record);
+std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted, MXmlItem& record,
+                                           HeldFolder* held) {
+  return TakeRights(folder, trusted, &record, held);
 }
 
 void CheckPlacedInside(MXmlItem const& record, std::string const& trusted) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -82,7 +84,15 @@ RegistryAnswer AskRegistry(MString const& key, std::string const& folder, Writer
 std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted);
 // The same, with record loaded (bounded) from the very descriptor that was judged, in a user's own
 // run too: the one read a caller may act on, as a record swapped after the judgement is another.
-std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted, MXmlItem& record);
+// held, when given, gets the identity of the folder root's own installation was held in (below a
+// folder of someone else's), for the writes to check they still reach that folder.
+struct HeldFolder {
+  bool valid = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted, MXmlItem& record,
+                                           HeldFolder* held = nullptr);
 
 // Every tree the record's "files" elements (and their copies) place lies in the trusted folder;
 // else an MException naming the first that does not.

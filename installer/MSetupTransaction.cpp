@@ -923,6 +923,10 @@ void MSetupTransaction::AddMadeFile(int file) {
   AppendEntries({{'I', lastMade_, st.st_dev, st.st_ino}});
 }
 
+void MSetupTransaction::AddFolderIdentity(MString const& folder, dev_t device, ino_t inode) {
+  AppendEntries({{'I', Normalized(folder), device, inode}});
+}
+
 void MSetupTransaction::AddMade(MString const& path) {
   std::string const normalized = Normalized(path);
   std::string name;

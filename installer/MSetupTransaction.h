@@ -69,6 +69,9 @@ public:
   // compare before it removes it: without it, only what lies in folders nobody else may write is
   // taken back.
   void AddMade(MString const& path);
+  // The identity a folder had when the run judged it (device, inode): the commit writes in the
+  // folder at that path only while it is still that one.
+  void AddFolderIdentity(MString const& folder, dev_t device, ino_t inode);
   // A change of what stands already that is no file's data, taken once the run has committed
   // (by the next run, should this one be killed after its mark), so that a failed or stopped run
   // leaves it as it was: the times of the object at path set to now (a link's own), the mode of

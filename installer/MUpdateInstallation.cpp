@@ -272,8 +272,9 @@ void MUpdateInstallerWindow::CommitEntry(MXmlItem& entry, bool package, MLargeRe
   // update is merged into the very read that was judged: a record swapped since is never used.
   std::string trusted;
   std::unique_ptr<MUserRights> rights;
+  MRecordTrust::HeldFolder held;
   try {
-    rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted, record);
+    rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted, record, &held);
   } catch (MException&) {
     entryRefused_ = true;
     throw;
@@ -295,6 +296,9 @@ void MUpdateInstallerWindow::CommitEntry(MXmlItem& entry, bool package, MLargeRe
   MString const statePath = MInstallationRecord::PathIn(MFile::GetCurrentPath());
   MSetupTransaction transaction(MSetupTransaction::JournalPath(statePath),
                                 [this](MString const& line) { engine.Log(line); });
+  // Root's own installation below someone else's folder: the writes land in the folder judged, or
+  // the commit fails (a folder swapped in since is another's).
+  if (held.valid) transaction.AddFolderIdentity(MFile::GetCurrentPath(), held.device, held.inode);
   engine.transaction = &transaction;
   MScopeGuard detach([this] { engine.transaction = nullptr; });
   try {

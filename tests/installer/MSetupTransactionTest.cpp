@@ -599,6 +599,33 @@ TEST_F(TransactionTest, AFolderSwappedForAnotherBeforeTheCommitFailsTheRun) {
   }
 }
 
+// A folder judged before the run (root's own installation below someone else's folder) and swapped
+// for another before the run wrote anything: what the run stages lands in the other folder, and the
+// commit refuses to put it in place there.
+TEST_F(TransactionTest, AFolderSwappedAfterItWasJudgedTakesNothingOfTheRun) {
+  InstallFirstWithRecord();
+  std::filesystem::remove_all(T() + "/other");
+  temp.WriteFile("t/other/setup.state", "another installation's record");
+  struct stat judged {};
+  ASSERT_EQ(stat((T() + "/D").c_str(), &judged), 0);
+  std::string const error = Thrown([&] {
+    MSetupTransaction transaction(temp.M("t/D/setup.state.journal"));
+    transaction.AddFolderIdentity(temp.M("t/D"), judged.st_dev, judged.st_ino);
+    std::filesystem::rename(T() + "/D", T() + "/away");
+    std::filesystem::rename(T() + "/other", T() + "/D");
+    MXmlItem state;
+    state.SetName(MString("new"));
+    transaction.StageRecord(state, temp.M("t/D/setup.state"));
+    transaction.Commit();
+  });
+  EXPECT_EQ(error.rfind("File \"" + T() + "/D/setup.state\" could not be created.", 0), 0u) << error;
+  EXPECT_NE(error.find("replaced by another folder"), std::string::npos) << error;
+  Tree const now = Snapshot(T());
+  EXPECT_EQ(now.at("D/setup.state"), "another installation's record");
+  EXPECT_EQ(now.at("away/setup.state"), "old record");
+  for (auto const& [path, content] : now) EXPECT_EQ(path.find(".msetup-"), std::string::npos) << path;
+}
+
 // A journal is judged before it is read, and read no further than its first line that is none:
 // a planted sparse file of hundreds of MiB costs nothing and no memory, one of more than a run
 // writes is refused by its size, and a journal that memory cannot hold is left and told, as
