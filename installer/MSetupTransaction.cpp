@@ -165,9 +165,84 @@ std::string FolderOf(std::string const& path) {
 // The user whose file rights this thread has (a root process may have taken a user's).
 uid_t FileUser() { return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); }
 
+// Root and the user whose file rights this thread has: who may have written what the run made.
+MRootOwnership::Writers RunUserWriters() {
+  MRootOwnership::Writers writers;
+  writers.user = FileUser();
+  return writers;
+}
+
+// The path of the staged file that takes the place of the one at a normalized path.
+std::string StagedPath(std::string const& path) {
+  std::string const parent = FolderOf(path);
+  return (parent == "/" ? "/" : parent + "/") + TempEntry(path.substr(path.find_last_of('/') + 1));
+}
+
 bool SameObject(struct stat const& st, Entry const& identity) {
   return st.st_dev == identity.device && st.st_ino == identity.inode;
 }
+
+// The identity each folder had when the run first wrote in it, from its journal; a path whose
+// entries disagree gets none that matches (a folder swapped between two of the run's writes).
+class FolderIdentities {
+public:
+  explicit FolderIdentities(std::vector<Entry> const& entries) {
+    for (Entry const& entry : entries) {
+      if (entry.kind != 'I') continue;
+      auto const [at, added] = known_.emplace(entry.path, Identity{entry.device, entry.inode, true});
+      if (!added && (at->second.device != entry.device || at->second.inode != entry.inode)) at->second.agreed = false;
+    }
+  }
+
+  // Whether the folder opened for path is the one the run wrote in (or one it recorded nothing of).
+  bool Holds(std::string const& path, int folder) const {
+    auto const at = known_.find(path);
+    if (at == known_.end()) return true;
+    struct stat st;
+    return at->second.agreed && fstat(folder, &st) == 0 && st.st_dev == at->second.device &&
+           st.st_ino == at->second.inode;
+  }
+
+private:
+  struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool agreed;
+  };
+  std::map<std::string, Identity> known_;
+};
+
+// Opens the folders of entries in a row once: the folder of path, and its last step. Given the
+// identities, a folder that is not the one the run wrote in (swapped for another since) is not
+// entered: ESTALE.
+class FolderWalk {
+public:
+  explicit FolderWalk(FolderIdentities const* identities = nullptr) : identities_(identities) {}
+
+  bool Enter(std::string const& path, std::string& name) {
+    std::string const parent = FolderOf(path);
+    if (folder_.Get() < 0 || parent != openFolder_) {
+      Descriptor opened = OpenParentOf(path, name);
+      int error = errno;
+      if (opened.Get() >= 0 && identities_ && !identities_->Holds(parent, opened.Get())) {
+        opened = Descriptor();
+        error = ESTALE;
+      }
+      folder_ = std::move(opened);
+      openFolder_ = parent;
+      errno = error;
+    } else {
+      name = path.substr(path.find_last_of('/') + 1);
+    }
+    return folder_.Get() >= 0;
+  }
+  int Get() const { return folder_.Get(); }
+
+private:
+  FolderIdentities const* identities_;
+  std::string openFolder_;
+  Descriptor folder_;
+};
 
 // Whether an undo may take what stands at a path the journal names: only what the run can be
 // shown to have made. That is an object whose identity the journal recorded and that has it
@@ -177,8 +252,7 @@ bool SameObject(struct stat const& st, Entry const& identity) {
 // name by someone else (a folder renamed into its place) and stays.
 class Proof {
 public:
-  explicit Proof(std::vector<Entry> const& entries) {
-    writers_.user = FileUser();
+  explicit Proof(std::vector<Entry> const& entries) : writers_(RunUserWriters()) {
     for (Entry const& entry : entries)
       if (entry.kind == 'I') identities_[entry.path] = &entry;
   }
@@ -211,7 +285,7 @@ private:
   // Whether nobody but the writers could have changed the folders above path.
   bool IsSafeAbove(std::string const& path) {
     if (path == "/") return true;
-    std::string const parent = path.substr(0, std::max<std::size_t>(path.find_last_of('/'), 1));
+    std::string const parent = FolderOf(path);
     auto const known = safe_.find(parent);
     if (known != safe_.end()) return known->second;
     struct stat st;
@@ -280,8 +354,7 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
           std::string const& journalFolder = std::string(), std::vector<std::string>* kept = nullptr) {
   bool whole = true;
   Proof proof(entries);
-  std::string openFolder;
-  Descriptor folder;
+  FolderWalk folder;
   for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
     if (at->kind == 'I' || at->kind == 'R' || at->kind == 'U' || at->kind == 'M') continue;
     if (at->kind == 'D' && MIsAtOrBelow(journalFolder, at->path)) {
@@ -291,17 +364,11 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
     }
     std::string name;
     std::string const parent = FolderOf(at->path);
-    if (folder.Get() < 0 || parent != openFolder) {
-      folder = OpenParentOf(at->path, name);
-      openFolder = parent;
-      if (folder.Get() < 0) {
-        // A folder that was never made holds nothing of it; one a link or a file took the place of
-        // may, out of reach.
-        if (errno == ELOOP || errno == ENOTDIR) whole = false;
-        continue;
-      }
-    } else {
-      name = at->path.substr(at->path.find_last_of('/') + 1);
+    if (!folder.Enter(at->path, name)) {
+      // A folder that was never made holds nothing of it; one a link or a file took the place of
+      // may, out of reach.
+      if (errno == ELOOP || errno == ENOTDIR) whole = false;
+      continue;
     }
     if (at->kind == 'S') {
       // A backup the commit made: the same file as the name's while it was not replaced yet, else
@@ -347,67 +414,6 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
   return whole;
 }
 
-// The identity each folder had when the run first wrote in it, from its journal; a path whose
-// entries disagree gets none that matches (a folder swapped between two of the run's writes).
-class FolderIdentities {
-public:
-  explicit FolderIdentities(std::vector<Entry> const& entries) {
-    for (Entry const& entry : entries) {
-      if (entry.kind != 'I') continue;
-      auto const [at, added] = known_.emplace(entry.path, Identity{entry.device, entry.inode, true});
-      if (!added && (at->second.device != entry.device || at->second.inode != entry.inode)) at->second.agreed = false;
-    }
-  }
-
-  // Whether the folder opened for path is the one the run wrote in (or one it recorded nothing of).
-  bool Holds(std::string const& path, int folder) const {
-    auto const at = known_.find(path);
-    if (at == known_.end()) return true;
-    struct stat st;
-    return at->second.agreed && fstat(folder, &st) == 0 && st.st_dev == at->second.device &&
-           st.st_ino == at->second.inode;
-  }
-
-private:
-  struct Identity {
-    dev_t device;
-    ino_t inode;
-    bool agreed;
-  };
-  std::map<std::string, Identity> known_;
-};
-
-// Opens the folders of entries in a row once: the folder of path, and its last step. A folder
-// that is not the one the run wrote in (swapped for another since) is not entered: ESTALE.
-class FolderWalk {
-public:
-  explicit FolderWalk(FolderIdentities const& identities) : identities_(identities) {}
-
-  bool Enter(std::string const& path, std::string& name) {
-    std::string const parent = path.substr(0, path.find_last_of('/'));
-    if (folder_.Get() < 0 || parent != openFolder_) {
-      Descriptor opened = OpenParentOf(path, name);
-      int error = errno;
-      if (opened.Get() >= 0 && !identities_.Holds(FolderOf(path), opened.Get())) {
-        opened = Descriptor();
-        error = ESTALE;
-      }
-      folder_ = std::move(opened);
-      openFolder_ = parent;
-      errno = error;
-    } else {
-      name = path.substr(path.find_last_of('/') + 1);
-    }
-    return folder_.Get() >= 0;
-  }
-  int Get() const { return folder_.Get(); }
-
-private:
-  FolderIdentities const& identities_;
-  std::string openFolder_;
-  Descriptor folder_;
-};
-
 // The first step of a commit that failed: the file the user knows and the system's reason.
 struct Failure {
   std::string path;
@@ -419,7 +425,7 @@ struct Failure {
 // taken.
 void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log) {
   FolderIdentities const identities(entries);
-  FolderWalk folder(identities);
+  FolderWalk folder(&identities);
   int index = 0;
   for (Entry const& entry : entries) {
     if (entry.kind != 'S') continue;
@@ -468,7 +474,7 @@ void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
 // a mount point in its place, a file the system will not change) fails the commit before its mark.
 void MakeBackups(std::vector<Entry> const& entries, std::vector<Entry>& added, Failure& failed) {
   FolderIdentities const identities(entries);
-  FolderWalk folder(identities);
+  FolderWalk folder(&identities);
   int index = 0;
   for (Entry const& entry : entries) {
     if (entry.kind != 'S') continue;
@@ -864,17 +870,14 @@ void MSetupTransaction::AddStagedIn(int folder, std::string const& path) { AddIn
 
 void MSetupTransaction::AddIn(char kind, int folder, std::string path) {
   std::string const parent = FolderOf(path);
-  lastMade_ = kind == 'S' ? (parent == "/" ? "/" : parent + "/") + TempEntry(path.substr(path.find_last_of('/') + 1))
-                          : path;
+  lastMade_ = kind == 'S' ? StagedPath(path) : path;
   if (parent == identifiedFolder_) {
     AppendNormalized(kind, std::move(path));
     return;
   }
   struct stat st;
   if (fstat(folder, &st) != 0) MThrow(0, "File \"{0}\" could not be created.", MFileSystem::FromSystemPath(path.c_str()));
-  MRootOwnership::Writers writers;
-  writers.user = FileUser();
-  folderShared_ = !MRootOwnership::IsWrittenOnlyBy(st, writers);
+  folderShared_ = !MRootOwnership::IsWrittenOnlyBy(st, RunUserWriters());
   std::vector<Entry> entries;
   entries.push_back({'I', parent, st.st_dev, st.st_ino});
   entries.push_back({kind, std::move(path)});
@@ -885,9 +888,7 @@ void MSetupTransaction::AddIn(char kind, int folder, std::string path) {
 void MSetupTransaction::ListFilesIn(int folder, std::string const& folderPath, std::vector<std::string> const& names,
                                     bool fresh, std::unordered_map<std::string, char>& listed) {
   struct stat st;
-  MRootOwnership::Writers writers;
-  writers.user = FileUser();
-  if (names.empty() || fstat(folder, &st) != 0 || !MRootOwnership::IsWrittenOnlyBy(st, writers)) return;
+  if (names.empty() || fstat(folder, &st) != 0 || !MRootOwnership::IsWrittenOnlyBy(st, RunUserWriters())) return;
   // What stands there, by one reading of the folder: a name not read is new.
   std::unordered_map<std::string, bool> standing;  // name, whether a folder
   if (!fresh) {
@@ -947,10 +948,7 @@ void MSetupTransaction::StageRecord(MXmlItem const& record, MString const& path)
     file.Create(folder, temp);
   struct stat st;
   if (fstat(file.GetDescriptor(), &st) == 0) {
-    std::string const target = Normalized(path);
-    std::string const parent = FolderOf(target);
-    AppendEntries({{'I', (parent == "/" ? "/" : parent + "/") + TempEntry(target.substr(target.find_last_of('/') + 1)),
-                    st.st_dev, st.st_ino}});
+    AppendEntries({{'I', StagedPath(Normalized(path)), st.st_dev, st.st_ino}});
   }
   try {
     record.Save(file, 0, MString("utf-8"));
