@@ -59,15 +59,10 @@ MString Joined(MString const& a, char const* b) {
   return joined;
 }
 
-// What the installer itself keeps beside a record: its lock file, its journal and the files it
-// stages under a temporary name (".<name>.msetup-new" or ".msetup-<digest>.new").
+// What the installer itself keeps beside a record: its lock file, its journal and the files a
+// transaction writes beside the ones it replaces.
 bool IsInstallersOwn(std::string const& name) {
-  auto const ends = [&name](std::string const& end) {
-    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
-  };
-  if (name == "setup.state.lock" || name == "setup.state.journal") return true;
-  if (name.empty() || name[0] != '.') return false;
-  return ends(".msetup-new") || (name.rfind(".msetup-", 0) == 0 && ends(".new"));
+  return name == "setup.state.lock" || name == "setup.state.journal" || MSetupTransaction::IsSideName(name);
 }
 
 // The folder is there and holds anything of the user's; one that cannot be read holds something.
@@ -93,7 +88,7 @@ bool HoldsItems(MString const& folder) {
 // the lock, so a run at work there now is left alone. The folders the undone run made go again
 // while empty, as they would have with it.
 void TakeBackStoppedRun(MString const& folder) {
-  MString const state = MPathFormat<0>::AppendPath(folder, MString("setup.state"));
+  MString const state = MInstallationRecord::PathIn(folder);
   MString const journal = MSetupTransaction::JournalPath(state);
   MString const lockPath = Joined(state, ".lock");
   if (MFile::Exists(state) || !(MFile::Exists(journal) || MFile::Exists(lockPath))) return;

@@ -768,6 +768,16 @@ MString MSetupTransaction::TempName(MString const& name) { return SideName(name,
 
 MString MSetupTransaction::BackupName(MString const& name) { return SideName(name, ".msetup-old", ".old"); }
 
+bool MSetupTransaction::IsSideName(std::string const& name) {
+  auto const ends = [&name](char const* end) {
+    std::size_t const n = std::strlen(end);
+    return name.size() > n && name.compare(name.size() - n, n, end) == 0;
+  };
+  if (name.size() < 2 || name[0] != '.') return false;
+  return ends(".msetup-new") || ends(".msetup-old") ||
+         (name.rfind(".msetup-", 0) == 0 && (ends(".new") || ends(".old")));
+}
+
 MString MSetupTransaction::JournalPath(MString const& recordPath) {
   MString path = recordPath;
   path << ".journal";

@@ -112,6 +112,8 @@ public:
   // The entry name under which a file a commit replaces keeps its old data until the commit
   // stands (deterministic for the same reason).
   static MString BackupName(MString const& name);
+  // Whether an entry name is one of those two (for any name).
+  static bool IsSideName(std::string const& name);
 
   struct Entry {
     // 'D' folder, 'N' new file, 'T' new tree, 'S' staged file, 'R' removal, 'U' touch, 'M' mode fix,

@@ -626,6 +626,18 @@ TEST_F(TransactionTest, AFolderSwappedAfterItWasJudgedTakesNothingOfTheRun) {
   for (auto const& [path, content] : now) EXPECT_EQ(path.find(".msetup-"), std::string::npos) << path;
 }
 
+// The names a transaction writes beside a file (staged data, the old data kept until the commit
+// stands), also the digest form of a long name, are told from names of the user's.
+TEST(TransactionNamesTest, SideNamesAreToldFromOthers) {
+  std::string const longName(250, 'x');
+  for (MString const& name : {MString("a.txt"), Utf8(longName)}) {
+    EXPECT_TRUE(MSetupTransaction::IsSideName(Text(MSetupTransaction::TempName(name)))) << Text(name);
+    EXPECT_TRUE(MSetupTransaction::IsSideName(Text(MSetupTransaction::BackupName(name)))) << Text(name);
+  }
+  for (char const* name : {"a.txt", ".hidden", "x.msetup-new", ".new", "msetup-1.new", ".msetup-"})
+    EXPECT_FALSE(MSetupTransaction::IsSideName(name)) << name;
+}
+
 // A journal is judged before it is read, and read no further than its first line that is none:
 // a planted sparse file of hundreds of MiB costs nothing and no memory, one of more than a run
 // writes is refused by its size, and a journal that memory cannot hold is left and told, as
