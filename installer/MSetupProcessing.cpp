@@ -585,8 +585,6 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
   // 0755: executable bundles work, and nothing the installer leaves is world-writable. Set on the
   // file just written, through its descriptor: nothing swapped in at the path since is touched.
   if (fchmod(target.GetDescriptor(), 0755) != 0) MThrow(0, "Cannot change file attributes for \"{0}\".", fullPath);
-  // The disk starts on a staged file's data now; the commit waits for all of them at once.
-  if (staged) sync_file_range(target.GetDescriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
   target.Close();
 }
 
@@ -772,7 +770,6 @@ MString MSetupProcessing::WriteThroughTransaction(MFile::HeldFolder const& folde
   MString const written = staged ? MSetupTransaction::TempName(entry) : entry;
   try {
     write(target);
-    if (staged) sync_file_range(target.GetDescriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
     target.Close();
   } catch (MException&) {
     // A half-written file never takes a place: the staged one's entry is then passed over.

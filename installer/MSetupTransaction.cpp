@@ -18,6 +18,8 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -423,6 +425,39 @@ struct Failure {
 // Puts every staged file in its place, then drops the backups and takes the removals. Stops at
 // the first rename that fails (failed tells it), leaving the rest to the undo: nothing after it is
 // taken.
+// The backups of the files that took their places go. A removal may wait on the disk (a volume
+// that discards what is freed at once), so a long list is shared among a few threads, a run of
+// entries each; threads start with this one's file rights.
+void RemoveBackups(std::vector<Entry> const& entries, FolderIdentities const& identities) {
+  constexpr std::size_t MaxThreads = 4;
+  constexpr std::size_t MinShare = 64;
+  std::vector<std::string const*> staged;
+  for (Entry const& entry : entries)
+    if (entry.kind == 'S') staged.push_back(&entry.path);
+  auto const remove = [&staged, &identities](std::size_t from, std::size_t to) {
+    FolderWalk folder(&identities);
+    for (std::size_t at = from; at < to; ++at) {
+      std::string name;
+      if (folder.Enter(*staged[at], name)) unlinkat(folder.Get(), BackupEntry(name).c_str(), 0);
+    }
+  };
+  std::size_t const shares = std::clamp<std::size_t>(staged.size() / MinShare, 1, MaxThreads);
+  std::vector<std::thread> threads;
+  std::size_t from = 0;
+  for (std::size_t share = 1; share < shares; ++share) {
+    std::size_t const to = staged.size() * share / shares;
+    try {
+      threads.emplace_back(remove, from, to);
+    } catch (std::system_error&) {
+      // No thread to be had: this one removes the rest.
+      break;
+    }
+    from = to;
+  }
+  remove(from, staged.size());
+  for (std::thread& thread : threads) thread.join();
+}
+
 void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log) {
   FolderIdentities const identities(entries);
   FolderWalk folder(&identities);
@@ -444,10 +479,7 @@ void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
       return;
     }
   }
-  for (Entry const& entry : entries) {
-    std::string name;
-    if (entry.kind == 'S' && folder.Enter(entry.path, name)) unlinkat(folder.Get(), BackupEntry(name).c_str(), 0);
-  }
+  RemoveBackups(entries, identities);
   for (Entry const& entry : entries) {
     std::string name;
     if (entry.kind == 'R' && folder.Enter(entry.path, name)) RemoveEntry(folder.Get(), name);

@@ -414,6 +414,31 @@ TEST_F(TransactionTest, ACommitKilledBetweenItsStepsIsWholeAfterTheNextRun) {
   }
 }
 
+// An update over hundreds of files in several folders (their old data removed by several
+// threads at the commit) leaves each with its new data and no name of the run's own.
+TEST_F(TransactionTest, AnUpdateOfManyFilesLeavesOnlyTheirNewData) {
+  auto const payload = [](char const* content) {
+    std::string xml = "<s><files enabled=\"1\" currentpath=\"{T}/D\">";
+    for (int d = 0; d < 3; ++d) {
+      xml += "<dir name=\"f" + std::to_string(d) + "\" op=\"create\">";
+      for (int f = 0; f < 150; ++f)
+        xml += "<file name=\"x" + std::to_string(f) + "\" op=\"create\" content=\"" + content + "\"/>";
+      xml += "</dir>";
+    }
+    return xml + "</files></s>";
+  };
+  std::filesystem::remove_all(T());
+  Load(payload("old"));
+  Install();
+  ASSERT_EQ(Thrown([&] { RunUpdate(payload("new")); }), "");
+  Tree const after = Snapshot(T());
+  EXPECT_EQ(after.size(), 1u + 3 + 3 * 150) << "D, its folders and their files, nothing else";
+  for (auto const& [path, content] : after) {
+    if (path.find("/x") == std::string::npos) continue;
+    EXPECT_EQ(content, "new") << path;
+  }
+}
+
 // Root's run killed in a folder a user may write (one outside the home holding "Other", the folder
 // of another installation of root's) leaves root's journal naming the installer copy and a file it
 // made there. The user may rename what lies there; the next run takes back only what still is the
