@@ -10,7 +10,9 @@
 // page cache, and the target is emptied (untimed) before every run. The "over" cases install the
 // small set plain over the same files already there (put there untimed by tar): every file is
 // replaced, so the engine writes each beside the old one and puts all in place once synced. Real time, since tar runs in a
-// child process. Prints tar time / engine time (above 1: the engine is faster).
+// child process. Prints tar time / engine time (above 1: the engine is faster). The engine's
+// commit waits until the disk holds what it wrote; "tar+sync" is tar followed by the same wait
+// (a sync of the target's file system), what tar costs with that guarantee.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -133,10 +135,11 @@ void EmptyTarget(benchmark::State& s, FileSet const* over = nullptr) {
   s.ResumeTiming();
 }
 
-void Tar(benchmark::State& s, bool big, bool compressed, bool over) {
+void Tar(benchmark::State& s, bool big, bool compressed, bool over, bool synced) {
   FileSet& set = Set(big);
-  std::string const command = std::string("mkdir -p '") + Target() + "' && tar -x" + (compressed ? "z" : "") +
-                              "f '" + set.folder + (compressed ? "/zlib.tar.gz" : "/plain.tar") + "' -C '" + Target() + "'";
+  std::string command = std::string("mkdir -p '") + Target() + "' && tar -x" + (compressed ? "z" : "") + "f '" +
+                        set.folder + (compressed ? "/zlib.tar.gz" : "/plain.tar") + "' -C '" + Target() + "'";
+  if (synced) command += " && sync -f '" + Target() + "'";
   for (auto _ : s) {
     EmptyTarget(s, over ? &set : nullptr);
     Run(command);
@@ -186,17 +189,23 @@ int main(int argc, char** argv) {
     bool compressed;
     bool tar;
     bool over;
+    bool synced = false;
   };
-  for (Case c : {Case{"big-plain/tar", true, false, true, false}, Case{"big-plain/engine", true, false, false, false},
+  for (Case c : {Case{"big-plain/tar", true, false, true, false},
+                 Case{"big-plain/tar+sync", true, false, true, false, true},
+                 Case{"big-plain/engine", true, false, false, false},
                  Case{"big-zlib/tar", true, true, true, false}, Case{"big-zlib/engine", true, true, false, false},
                  Case{"small-plain/tar", false, false, true, false},
+                 Case{"small-plain/tar+sync", false, false, true, false, true},
                  Case{"small-plain/engine", false, false, false, false},
                  Case{"small-zlib/tar", false, true, true, false}, Case{"small-zlib/engine", false, true, false, false},
-                 Case{"small-over/tar", false, false, true, true}, Case{"small-over/engine", false, false, false, true}}) {
+                 Case{"small-over/tar", false, false, true, true},
+                 Case{"small-over/tar+sync", false, false, true, true, true},
+                 Case{"small-over/engine", false, false, false, true}}) {
     benchmark::RegisterBenchmark(c.name,
                                  [c](benchmark::State& s) {
                                    if (c.tar)
-                                     Tar(s, c.big, c.compressed, c.over);
+                                     Tar(s, c.big, c.compressed, c.over, c.synced);
                                    else
                                      Engine(s, c.big, c.compressed, c.over);
                                  })
