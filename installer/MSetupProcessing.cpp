@@ -564,8 +564,7 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
 
   Log(Concat("Rewriting file ", fullPath));
   MFileStream target;
-  bool staged = false;
-  int const opened = OpenTarget(target, fullPath, entry, into, nested, existed, staged, listed);
+  int const opened = OpenTarget(target, fullPath, entry, into, nested, existed, listed);
   if (opened < 0) {
     // Ignored, the file stays as it stands, untouched: its mode, like its content, may not be
     // this user's to change, and a failure there would end the run the user chose to go on with.
@@ -612,7 +611,7 @@ MFile::HeldFolder const* MSetupProcessing::HoldFileFolder(MString const& fullPat
 
 int MSetupProcessing::OpenTarget(MFileStream& target, MString const& fullPath, MString const& entry,
                                  MFile::HeldFolder const*& into, MFile::HeldFolder& nested, bool existed,
-                                 bool& staged, char listed) {
+                                 char listed) {
   for (;;) {
     try {
       if (!into) {
@@ -620,7 +619,7 @@ int MSetupProcessing::OpenTarget(MFileStream& target, MString const& fullPath, M
         nested = MFile::CreateAndHoldPath(MPathFormat<0>::ExtractPath(fullPath));
         into = &nested;
       }
-      staged = CreateTarget(target, fullPath, entry, *into, listed);
+      CreateTarget(target, fullPath, entry, *into, listed);
       Log(MString("File successfuly created"));
       return 1;
     } catch (MException&) {

@@ -157,7 +157,7 @@ private:
   MFile::HeldFolder const* HoldFileFolder(MString const& fullPath, MString const& name, FileFolder& folder,
                                           MFile::HeldFolder& nested);
   int OpenTarget(MFileStream& target, MString const& fullPath, MString const& entry, MFile::HeldFolder const*& into,
-                 MFile::HeldFolder& nested, bool existed, bool& staged, char listed);
+                 MFile::HeldFolder& nested, bool existed, char listed);
   // listed: what the journal's listing of the folder found at the entry ('N', 'S'; 0: not listed).
   bool CreateTarget(MFileStream& target, MString const& fullPath, MString const& entry,
                     MFile::HeldFolder const& into, char listed = 0);

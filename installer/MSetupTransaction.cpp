@@ -422,9 +422,6 @@ struct Failure {
   int error = 0;
 };
 
-// Puts every staged file in its place, then drops the backups and takes the removals. Stops at
-// the first rename that fails (failed tells it), leaving the rest to the undo: nothing after it is
-// taken.
 // The backups of the files that took their places go. A removal may wait on the disk (a volume
 // that discards what is freed at once), so a long list is shared among a few threads, a run of
 // entries each; threads start with this one's file rights.
@@ -458,6 +455,9 @@ void RemoveBackups(std::vector<Entry> const& entries, FolderIdentities const& id
   for (std::thread& thread : threads) thread.join();
 }
 
+// Puts every staged file in its place, then drops the backups and takes the removals. Stops at
+// the first rename that fails (failed tells it), leaving the rest to the undo: nothing after it is
+// taken.
 void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log) {
   FolderIdentities const identities(entries);
   FolderWalk folder(&identities);
