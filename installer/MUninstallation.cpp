@@ -167,6 +167,14 @@ MString MUninstallWindow::TrustedFolder() {
   acting_ = MRecordTrust::ActingFor(std::string(), -1);
   std::string installed, current, resolved;
   if (!Normalized(mainPath, installed) || !Normalized(MFile::GetCurrentPath(), current)) return MString();
+  // A record with a second name may be another installation's, wherever it says it was installed:
+  // that comes first, so that nothing it names is called this installation's.
+  if ((stateRead_ && MRecordTrust::IsLinkedElsewhere(stateStatus_.st_nlink)) || MRecordTrust::IsLinkedElsewhere(current)) {
+    acting_ = MRecordTrust::ActingFor(current, stateRead_ ? static_cast<long long>(stateStatus_.st_uid) : -1);
+    refusal_.cause = Refusal::RecordLinked;
+    refusal_.folder = MFileSystem::FromSystemPath(MInstallationRecord::PathIn(current).c_str());
+    return MString();
+  }
   if (installed != current) {
     refusal_.cause = Refusal::Moved;
     refusal_.folder = MFileSystem::FromSystemPath(current.c_str());
@@ -187,7 +195,7 @@ MString MUninstallWindow::TrustedFolder() {
     if (heldFolder_.Get() >= 0) recordWord_ = MRecordTrust::Word::Root;
   }
   if (recordWord_ != MRecordTrust::Word::Root) {
-    refusal_.cause = MRecordTrust::IsLinkedElsewhere(resolved) ? Refusal::RecordLinked : Refusal::RecordOpen;
+    refusal_.cause = Refusal::RecordOpen;
     refusal_.folder = MInstallationRecord::PathIn(mainPath);
     return MString();
   }

@@ -599,40 +599,58 @@ TEST_F(E2EUninstallTest, ARecordTheUserReplacedRemovesOnlyWhatTheUserCould) {
     EXPECT_EQ(Transcript().find(never), std::string::npos) << never << "\n" << Transcript();
 }
 
-// The record replaced by a second name of a root record of the product elsewhere, which names a
-// root file in the folder: neither the uninstaller nor an installation over it takes it for the
-// installation's own, and the root file stays, as does the record elsewhere.
+// The record replaced by a second name of a root record elsewhere, which names a root file: of
+// the product, in the same folder (the uninstaller, an installation over it), or of the product
+// installed in another folder, which names that folder's file. Neither the uninstaller nor an
+// installation over it takes it for the installation's own; the root file stays, as does the
+// record elsewhere, and the box says whose the record may be before any other cause.
 TEST_F(E2EUninstallTest, ALinkedRecordIsNotTheInstallations) {
   std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
-  for (bool installedOver : {false, true}) {
-    SCOPED_TRACE(installedOver ? "an installation over it" : "the uninstaller");
+  struct Row {
+    char const* name;
+    bool installedOver;
+    std::string folder;  // the folder the record elsewhere was written for
+    std::string named;   // the root file it names
+  } const rows[] = {
+      {"the uninstaller", false, "/Applications/Demo", "/Applications/Demo/sys.txt"},
+      {"an installation over it", true, "/Applications/Demo", "/Applications/Demo/sys.txt"},
+      {"another folder's record", false, "/Library/Keep", "/Library/Keep/data.txt"},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
     StartAfresh();
+    std::filesystem::remove_all(harness_.Host("/Library/Keep"));
     Install();
-    temp_.WriteFile("root/Applications/Demo/sys.txt", "root's");
-    std::string const elsewhere =
+    temp_.WriteFile("root" + row.named, "root's");
+    std::string elsewhere =
         WithList(temp_.ReadFile("root/Applications/Demo/setup.state"),
-                 "<files enabled=\"1\" currentpath=\"/Applications/Demo\"><file name=\"sys.txt\" op=\"create\"/>"
-                 "</files>");
+                 "<files enabled=\"1\" currentpath=\"" + row.folder + "\"><file name=\"" +
+                     row.named.substr(row.folder.size() + 1) + "\" op=\"create\"/></files>");
+    std::string const mainPath = "mainpath=\"/Applications/Demo\"";
+    ASSERT_NE(elsewhere.find(mainPath), std::string::npos) << elsewhere;
+    elsewhere.replace(elsewhere.find(mainPath), mainPath.size(), "mainpath=\"" + row.folder + "\"");
     temp_.WriteFile("root/Library/Keep/setup.state", elsewhere);
     std::string const state = harness_.Host("/Applications/Demo/setup.state");
     ASSERT_TRUE(std::filesystem::remove(state));
     ASSERT_EQ(link(harness_.Host("/Library/Keep/setup.state").c_str(), state.c_str()), 0);
-    if (installedOver) Install();
+    if (row.installedOver) Install();
     e2e::Result const r = RunElevated(Installed, rules);
     EXPECT_EQ(r.status, 0) << r.errors;
-    EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/sys.txt"), "root's") << Transcript();
+    EXPECT_EQ(temp_.ReadFile("root" + row.named), "root's") << Transcript();
     EXPECT_EQ(temp_.ReadFile("root/Library/Keep/setup.state"), elsewhere);
     // The box says whose the record may be, and asks nobody to delete what it names.
-    if (!installedOver) {
+    if (!row.installedOver) {
       EXPECT_NE(Transcript().find("These items that the record names were left as they are, as its record, "
                                   "/Applications/Demo/setup.state, is also a file elsewhere and may be another "
                                   "installation's:"),
                 std::string::npos)
           << Transcript();
     }
-    EXPECT_NE(Transcript().find("<li>sys.txt</li>"), std::string::npos) << Transcript();  // kept, or named
-    EXPECT_EQ(Transcript().find("Delete them yourself"), std::string::npos) << Transcript();
-    std::filesystem::remove(harness_.Host("/Applications/Demo/sys.txt"));
+    std::string const shown = row.named.substr(row.folder.size() + 1);
+    EXPECT_NE(Transcript().find("<li>" + shown + "</li>"), std::string::npos) << Transcript();  // kept, or named
+    for (char const* never : {"Delete them yourself", "was installed in"})
+      EXPECT_EQ(Transcript().find(never), std::string::npos) << never << "\n" << Transcript();
+    std::filesystem::remove(harness_.Host(row.named));
   }
 }
 
