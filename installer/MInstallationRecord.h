@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/MString.h"
+#include "io/MInstallationNames.h"
 
 class MStream;
 class MXmlItem;
@@ -12,7 +13,7 @@ class MXmlItem;
 // than sixteen times that in memory, whatever the file holds. Any thread.
 namespace MInstallationRecord {
 
-constexpr char const* FileName = "setup.state";
+constexpr char const* FileName = MInstallationNames::Record;
 // The most bytes of a record that are read.
 constexpr long long MaxSize = 32ll << 20;
 

@@ -16,6 +16,7 @@
 #include "io/MFile.h"
 #include "io/MFileServicesTestSeam.h"
 #include "io/MFileSystem.h"
+#include "io/MInstallationNames.h"
 #include "io/MPathFormat.h"
 #include "io/MSystemPath.h"
 #include "io/MXmlItem.h"
@@ -43,8 +44,7 @@ MString FromRegistry(MString const& name) {
 // root's alone (mode 0600): a user who could open it could hold the lock and stop every
 // installer. One that root does not own was planted and is replaced.
 int OpenRegistryLockFile(MString const& registry) {
-  MString path = registry;
-  path << ".lock";
+  MString const path = MInstallationNames::LockOf(registry);
   std::string normalized, name;
   if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(path), normalized)) ThrowRegistryLockFailed();
   MFileSystem::Descriptor folder(MFileSystem::OpenParent(normalized, name));
@@ -99,7 +99,7 @@ void MFile::ChangeSystemInstallations(std::function<bool(MXmlItem&)> const& chan
 }
 
 bool MFile::IsSoftwareInstallationPath(MString const& folder) {
-  return Exists(MPathFormat<0>::AppendPath(folder, MString("setup.state")));
+  return Exists(MPathFormat<0>::AppendPath(folder, MString(MInstallationNames::Record)));
 }
 
 MString MFile::GetSoftwareInstallationPath(MString const& name) {

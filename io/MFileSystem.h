@@ -2,6 +2,9 @@
 
 #include <sys/types.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,32 @@ int OpenFileForWriting(std::string const& normalized, int access, bool create, i
 // call fails (EEXIST).
 int CreateFileAt(int folder, std::string const& name, std::string const& path, int access, int mode,
                  bool replace = true);
+
+// ---- walking and removing a tree without following links ----
+// The object named name in the open folder parent and, for a folder, everything inside it, each
+// handed to visit after everything inside it (a folder after its content): visit gets the open
+// folder the entry lies in, that folder's path relative to parent ("" for the top, "name/sub"
+// below it), the entry's name and its status; answering false stops the walk. Nothing is
+// followed through a link. The walk recurses nowhere and holds two folders open at a time,
+// however deep the tree: it climbs back through "..", and stops (ESTALE) where that is not the
+// folder it came down from, as it stops where a folder cannot be opened or read. Given expected,
+// the top must be that object (device and inode). True when the walk ended; else failure (when
+// given) says where it stopped, unless visit answered false.
+struct TreeFailure {
+  std::string path;  // relative to parent
+  bool folder = false;
+  bool listing = false;  // a folder that could not be opened or read, not removed
+  int error = 0;
+};
+bool WalkTreeAt(int parent, std::string const& name,
+                std::function<bool(int folder, std::string const& relative, std::string const& entry,
+                                   struct stat const& st)> const& visit,
+                struct stat const* expected = nullptr, TreeFailure* failure = nullptr);
+// The object named name in parent removed, a folder with everything inside it, deepest first, as
+// WalkTreeAt walks; false at the first entry that stays (failure says which and why). A top that
+// is gone already is no failure.
+bool RemoveTreeAt(int parent, std::string const& name, struct stat const* expected = nullptr,
+                  TreeFailure* failure = nullptr);
 
 // ---- objects created below the invoking user's home ----
 // When the process runs elevated (root, with PKEXEC_UID naming a user), what it creates below

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/MError.h"
@@ -320,58 +321,128 @@ void CopyOrMove(MString const& source, MString const& target, bool move) {
   TransferFolder(Place{in.Get(), s, corrected}, to, false);
 }
 
-// ---- deleting a tree ----
-// The tree is listed completely first and then deleted from its last entry to its first, the
-// way a pre-order listing walked backwards does. Both passes work relative to open folders that
-// were opened without following links, so a folder swapped for a link during the walk stops it
-// instead of leading it elsewhere.
+}  // namespace
 
-struct TreeEntry {
-  std::string name;  // the system's bytes
-  bool folder = false;
-  std::vector<TreeEntry> children;
-};
+// ---- walking a tree ----
 
-int OpenFolderAt(int parent, char const* name) {
-  return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
+namespace {
 
-MString JoinForMessage(MString const& folder, std::string const& name) { return Join(folder, name); }
+bool SameIdentity(struct stat const& a, struct stat const& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-void ListTree(int fd, MString const& path, TreeEntry& node) {
-  for (Entry const& entry : ListFolder(fd, path)) {
-    TreeEntry child;
-    child.name = entry.name;
-    child.folder = entry.folder;
-    node.children.push_back(std::move(child));
+// The names in an open folder, but "." and ".."; false with errno when it cannot be read.
+bool ReadNames(int folder, std::vector<std::string>& names) {
+  int const copy = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = copy >= 0 ? fdopendir(copy) : nullptr;
+  if (!listing) {
+    int const error = errno;
+    if (copy >= 0) close(copy);
+    errno = error;
+    return false;
   }
-  for (TreeEntry& child : node.children) {
-    if (!child.folder) continue;
-    MString const childPath = JoinForMessage(path, child.name);
-    Descriptor sub(OpenFolderAt(fd, child.name.c_str()));
-    if (sub.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", childPath);
-    ListTree(sub.Get(), childPath, child);
+  errno = 0;
+  while (dirent const* entry = readdir(listing)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+    errno = 0;
   }
-}
-
-void RemoveContent(int fd, MString const& path, TreeEntry const& node) {
-  for (auto child = node.children.rbegin(); child != node.children.rend(); ++child) {
-    if (child->folder) {
-      {
-        Descriptor sub(OpenFolderAt(fd, child->name.c_str()));
-        if (sub.Get() < 0) MThrow(0, "Could not remove directory \"{0}\".", JoinForMessage(path, child->name));
-        RemoveContent(sub.Get(), JoinForMessage(path, child->name), *child);
-      }
-      if (unlinkat(fd, child->name.c_str(), AT_REMOVEDIR) != 0) {
-        MThrow(0, "Could not remove directory \"{0}\".", JoinForMessage(path, child->name));
-      }
-    } else if (unlinkat(fd, child->name.c_str(), 0) != 0) {
-      MThrow(0, "Could not delete file \"{0}\".", JoinForMessage(path, child->name));
-    }
-  }
+  int const error = errno;
+  closedir(listing);
+  errno = error;
+  return error == 0;
 }
 
 }  // namespace
+
+bool MFileSystem::WalkTreeAt(
+    int parent, std::string const& name,
+    std::function<bool(int, std::string const&, std::string const&, struct stat const&)> const& visit,
+    struct stat const* expected, TreeFailure* failure) {
+  auto fail = [failure](std::string const& path, bool listing, int error) {
+    if (failure) *failure = {path, true, listing, error};
+    return false;
+  };
+  struct stat top;
+  if (fstatat(parent, name.c_str(), &top, AT_SYMLINK_NOFOLLOW) != 0) return fail(name, true, errno);
+  if (expected && !SameIdentity(top, *expected)) return fail(name, true, ESTALE);
+  if (!S_ISDIR(top.st_mode)) return visit(parent, std::string(), name, top);
+  // One level of the way down: the folder's identity, its name in the folder above and the names
+  // in it still to visit.
+  struct Level {
+    struct stat st;
+    std::string name;
+    std::vector<std::string> left;
+  };
+  std::vector<Level> levels;
+  std::string relative;  // of the folder open
+  Descriptor current;
+  // Opens the folder named entry in the folder open (parent for the top) as the next level.
+  auto descend = [&](int from, std::string const& entry, struct stat const& st) {
+    std::string const path = relative.empty() ? entry : relative + "/" + entry;
+    Descriptor folder(openat(from, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened;
+    if (folder.Get() < 0) return fail(path, true, errno);
+    if (fstat(folder.Get(), &opened) != 0 || !SameIdentity(opened, st)) return fail(path, true, ESTALE);
+    Level level{st, entry, {}};
+    if (!ReadNames(folder.Get(), level.left)) return fail(path, true, errno);
+    levels.push_back(std::move(level));
+    relative = path;
+    current = std::move(folder);
+    return true;
+  };
+  if (!descend(parent, name, top)) return false;
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.left.empty()) {
+      // Done inside: back to the folder above, which must be the one the walk came down from.
+      Level const done = std::move(level);
+      levels.pop_back();
+      // The top's relative path is its name; below it, the folder above's path, "/" and the name.
+      std::string const above =
+          levels.empty() ? std::string() : relative.substr(0, relative.size() - done.name.size() - 1);
+      int from = parent;
+      if (!levels.empty()) {
+        Descriptor up(openat(current.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st;
+        if (up.Get() < 0 || fstat(up.Get(), &st) != 0 || !SameIdentity(st, levels.back().st))
+          return fail(relative, true, ESTALE);
+        current = std::move(up);
+        from = current.Get();
+      } else {
+        current.Reset();
+      }
+      relative = above;
+      if (!visit(from, relative, done.name, done.st)) return false;
+      continue;
+    }
+    std::string const entry = std::move(level.left.back());
+    level.left.pop_back();
+    struct stat st;
+    if (fstatat(current.Get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      return fail(relative + "/" + entry, false, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+      if (!descend(current.Get(), entry, st)) return false;
+    } else if (!visit(current.Get(), relative, entry, st)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool MFileSystem::RemoveTreeAt(int parent, std::string const& name, struct stat const* expected,
+                               TreeFailure* failure) {
+  struct stat st;
+  if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return true;
+  return WalkTreeAt(
+      parent, name,
+      [failure](int folder, std::string const& relative, std::string const& entry, struct stat const& status) {
+        bool const isFolder = S_ISDIR(status.st_mode);
+        if (unlinkat(folder, entry.c_str(), isFolder ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT) return true;
+        if (failure) *failure = {relative.empty() ? entry : relative + "/" + entry, isFolder, false, errno};
+        return false;
+      },
+      expected, failure);
+}
 
 void MFile::CopyFile(MString const& source, MString const& target) {
   MFileStream in(source, OpenRead);
@@ -442,10 +513,12 @@ void MFile::Delete(MString const& path, char) {
     if (unlinkat(parent.Get(), name.c_str(), 0) != 0) MThrow(0, "Could not delete file \"{0}\".", path);
     return;
   }
-  Descriptor top(OpenFolderAt(parent.Get(), name.c_str()));
-  if (top.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", corrected);
-  TreeEntry tree;
-  ListTree(top.Get(), corrected, tree);
-  RemoveContent(top.Get(), corrected, tree);
-  if (unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) != 0) MThrow(0, "Could not remove directory \"{0}\".", path);
+  // Deepest first, stopping at the first entry that stays.
+  MFileSystem::TreeFailure failure;
+  if (MFileSystem::RemoveTreeAt(parent.Get(), name, &st, &failure)) return;
+  bool const top = failure.path == name;
+  MString const at = top ? path : Join(corrected, failure.path.substr(name.size() + 1));
+  if (failure.listing) MThrow(0, "Could not access path \"{0}\" to get file list.", top ? corrected : at);
+  if (failure.folder) MThrow(0, "Could not remove directory \"{0}\".", at);
+  MThrow(0, "Could not delete file \"{0}\".", at);
 }

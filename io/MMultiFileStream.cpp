@@ -47,7 +47,7 @@ void MMultiFileStream::Open(MString const& indexPath) {
   MString const rootFolder = MPathFormat<0>::ExtractPath(indexPath_);
   for (int i = 0; i < index_.GetSubItemCount(); ++i) {
     MXmlItem* element = index_.GetSubItemAt(i);
-    if (MLocale::CompareStringsNoCS(element->GetName(), MString("File")) != 0) continue;
+    if (!element->IsNamed(MString("File"))) continue;
     MString const name = element->GetExistingAttribute(MString("Name"));
     // The index comes with the payload and the installer runs as root: a part's name must stay
     // below the folders it is looked for in.

@@ -106,7 +106,7 @@ void MTexturedStyle::LoadConfiguration(MXmlItem& settings) {
     MString const entryName("Default");
     for (int i = 0; i < rules.GetSubItemCount(); ++i) {
       MXmlItem& entry = *rules.GetSubItemAt(i);
-      if (MLocale::CompareStringsNoCS(entry.GetName(), entryName) != 0) continue;
+      if (!entry.IsNamed(entryName)) continue;
       if (screen.x > MStyleNumbers::ReadInteger(entry, "MaxX", NoLimit)) continue;
       if (screen.y > MStyleNumbers::ReadInteger(entry, "MaxY", NoLimit)) continue;
       MString const path = StyleFilePath(folder, entry.GetValue());

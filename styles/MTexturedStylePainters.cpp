@@ -135,7 +135,7 @@ void MTexturedStyle::Painter::Load(MXmlItem& element, MTexturedStyle& style, Loa
   MString const imageName("image");
   for (int i = 0; i < element.GetSubItemCount(); ++i) {
     MXmlItem& child = *element.GetSubItemAt(i);
-    if (MLocale::CompareStringsNoCS(child.GetName(), imageName) != 0) continue;
+    if (!child.IsNamed(imageName)) continue;
     Image* image = new Image;
     images.Add(image);
     image->Load(child, style, defaults);
