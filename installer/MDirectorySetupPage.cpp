@@ -13,6 +13,7 @@
 #include "gui/MLayouts.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MInstallationRecord.h"
+#include "installer/MRunLock.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupTransaction.h"
 #include "installer/MSetupWindow.h"
@@ -62,7 +63,7 @@ MString Joined(MString const& a, char const* b) {
 // What the installer itself keeps beside a record: its lock file, its journal and the files a
 // transaction writes beside the ones it replaces.
 bool IsInstallersOwn(std::string const& name) {
-  return name == "setup.state.lock" || name == "setup.state.journal" || MSetupTransaction::IsSideName(name);
+  return MInstallationNames::IsBesideRecord(name) || MSetupTransaction::IsSideName(name);
 }
 
 // The folder is there and holds anything of the user's; one that cannot be read holds something.
@@ -81,39 +82,6 @@ bool HoldsItems(MString const& folder) {
   }
   closedir(listing);
   return items;
-}
-
-// A run stopped in the folder before its record stood is finished or undone, and a lock file that
-// no record stands beside (an uninstallation stopped after its record went) goes: both only under
-// the lock, so a run at work there now is left alone. The folders the undone run made go again
-// while empty, as they would have with it.
-void TakeBackStoppedRun(MString const& folder) {
-  MString const state = MInstallationRecord::PathIn(folder);
-  MString const journal = MSetupTransaction::JournalPath(state);
-  MString const lockPath = Joined(state, ".lock");
-  if (MFile::Exists(state) || !(MFile::Exists(journal) || MFile::Exists(lockPath))) return;
-  MFileLock lock;
-  try {
-    if (lock.TryLock(lockPath) != MFileLock::Outcome::Held) return;
-  } catch (MException&) {
-    return;  // the processing page tells what keeps the lock
-  }
-  std::vector<MString> const made = MSetupTransaction::Recover(journal);
-  // A run that stood after all (its journal finished it) keeps its lock file with its record.
-  if (MFile::Exists(state) || MFile::Exists(journal)) return;
-  lock.RemoveFile();
-  lock.Unlock();
-  std::vector<MString> folders = made;
-  // A folder a run left with nothing but its lock file in it (one stopped before its journal
-  // listed the folder, or an uninstallation stopped after its record went) was that run's own.
-  if (folders.empty()) folders.push_back(folder);
-  for (auto at = folders.rbegin(); at != folders.rend(); ++at) {
-    try {
-      MFile::DeleteDir(*at);
-    } catch (MException&) {
-      // Holds something after all: it stays.
-    }
-  }
 }
 
 // The destination a "files" or "copy" element installs into.
@@ -346,7 +314,7 @@ MString MDirectorySetupPage::ProductFolderIn(MString const& folder, MXmlItem& di
 }
 
 MDirectorySetupPage::ItemsAnswer MDirectorySetupPage::AskAboutItemsIn(MString const& folder, MXmlItem& directory) {
-  TakeBackStoppedRun(folder);
+  MTakeBackStoppedRun(folder);
   // An installation there (its record) is changed in its place: what is its is known. A journal
   // that stays is a run at work there, which the processing page tells; what it lists is its own.
   MString const state = MInstallationRecord::PathIn(folder);

@@ -18,8 +18,7 @@ namespace {
 
 bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupiedText,
                  std::vector<MString>* madeByStoppedRun) {
-  MString path = stateFile;
-  path << ".lock";
+  MString const path = MInstallationNames::LockOf(stateFile);
   try {
     switch (lock.TryLock(path)) {
       case MFileLock::Outcome::Held:
@@ -61,11 +60,45 @@ bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupied
 
 }  // namespace
 
+bool MTakeBackStoppedRun(MString const& folder) {
+  MString const state = MInstallationRecord::PathIn(folder);
+  MString const journal = MSetupTransaction::JournalPath(state);
+  MString const lockPath = MInstallationNames::LockOf(state);
+  bool const journaled = MFile::Exists(journal);
+  if (MFile::Exists(state) || !(journaled || MFile::Exists(lockPath))) return false;
+  MFileLock lock;
+  try {
+    if (lock.TryLock(lockPath) != MFileLock::Outcome::Held) return false;
+  } catch (MException&) {
+    return false;  // the run that needs the lock tells what keeps it
+  }
+  std::vector<MString> folders = MSetupTransaction::Recover(journal);
+  // A run that stood after all (its journal finished it) keeps its lock file with its record.
+  if (MFile::Exists(state) || MFile::Exists(journal)) return false;
+  // A folder a run left with nothing but its lock file in it (one stopped before its journal
+  // listed the folder) was that run's own.
+  if (!journaled) folders.push_back(folder);
+  MLetGoOfStoppedRun(lock, folders);
+  return true;
+}
+
+void MLetGoOfStoppedRun(MFileLock& lock, std::vector<MString> const& folders) {
+  lock.RemoveFile();
+  lock.Unlock();
+  for (auto at = folders.rbegin(); at != folders.rend(); ++at) {
+    try {
+      MFile::DeleteDir(*at);
+    } catch (MException&) {
+      // Holds something after all: it stays.
+    }
+  }
+}
+
 bool MTakeRunLock(MFileLock& lock, MString const& stateFile, std::vector<MString>* madeByStoppedRun) {
   return TakeRunLock(lock, stateFile, MLockNameTakenText, madeByStoppedRun);
 }
 
-bool MTakeInstallationLock(MFileLock& lock) {
+bool MTakeInstallationLock(MFileLock& lock, std::vector<MString>* madeByStoppedRun) {
   MString const stateFile = MInstallationRecord::PathIn(MFile::GetCurrentPath());
-  return TakeRunLock(lock, stateFile, MLockNameTakenInInstallationText, nullptr);
+  return TakeRunLock(lock, stateFile, MLockNameTakenInInstallationText, madeByStoppedRun);
 }

@@ -19,7 +19,19 @@ class MFileLock;
 bool MTakeRunLock(MFileLock& lock, MString const& stateFile, std::vector<MString>* madeByStoppedRun = nullptr);
 // MTakeRunLock on the installed product in the current folder ("setup.state"), whose state the
 // uninstaller and the update manager change; another folder is no way out for them.
-bool MTakeInstallationLock(MFileLock& lock);
+bool MTakeInstallationLock(MFileLock& lock, std::vector<MString>* madeByStoppedRun = nullptr);
+
+// A run stopped in the folder before its record stood (an installation) or after it went (an
+// uninstallation) is finished or undone, and the lock file that no record stands beside goes: all
+// only under the lock, so a run at work there now is left alone. The folders the stopped run made
+// that hold the lock go again while empty, as they would have with it (with no journal, a lock
+// file alone, the folder itself). True when a stopped run was taken back this way: no record, no
+// journal is left. GUI thread.
+bool MTakeBackStoppedRun(MString const& folder);
+
+// After a stopped run was taken back under the lock and no record stands: the lock file goes and
+// the lock is let go, then the folders (outermost first) go again where empty.
+void MLetGoOfStoppedRun(MFileLock& lock, std::vector<MString> const& folders);
 
 // What the second run tells the user.
 inline constexpr char const* MAlreadyUnderWayText =

@@ -181,12 +181,12 @@ int MSetupApplication::Main() {
       return 0;
     }
     MFile::SetCurrentPath(folder);
-    if (MFile::IsSoftwareInstallationPath(folder)) {
-      RunInstalledCopy(bundle, folder);
+    if (MTellStoppedRun(bundle)) {
+      CloseMWindows();
       return 0;
     }
-    if (MTellStoppedUninstallation(bundle)) {
-      CloseMWindows();
+    if (MFile::IsSoftwareInstallationPath(folder)) {
+      RunInstalledCopy(bundle, folder);
       return 0;
     }
     if (!OpenSetupData(bundle, folder)) return -1;

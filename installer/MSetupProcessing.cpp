@@ -303,6 +303,7 @@ void MSetupProcessing::ProcessItem(MXmlItem& item, char uninstall) {
   if (uninstall && !GetFlag(item, MString("uninstall"), true)) return;
   bool const removeDestinations = uninstall && GetFlag(item, MString("createpath"), true);
   auto removeDestination = [&](MString const& destination) {
+    if (removalListed) removalListed(destination);
     try {
       Remove(destination, [&] { MFile::DeleteDir(destination); });
     } catch (MException&) {
@@ -447,6 +448,7 @@ void MSetupProcessing::RemoveFolder(MString const& fullPath) {
     if (MFile::Exists(fullPath)) txn_->AddRemoval(fullPath);
     return;
   }
+  if (removalListed) removalListed(fullPath);
   try {
     if (MFile::Exists(fullPath)) Remove(fullPath, [&] { MFile::DeleteDir(fullPath); });
   } catch (MException&) {
@@ -517,6 +519,7 @@ void MSetupProcessing::ProcessFileObject(MString const& fullPath, MString const&
   }
   // Removing, the files of a folder are taken from the folder held at the first of them: no walk
   // from the root for each file. It is held inside the gate, with the rights the removal gets.
+  if (removalListed) removalListed(fullPath);
   MString const entry = MPathFormat<0>::ExtractFileName(name);
   bool const fromFolder = params.uninstall && MFileSystem::IsSameText(entry, name);
   MFile::HeldFolder const* from = fromFolder && folder.own.IsOpen() ? &folder.own : nullptr;

@@ -103,6 +103,10 @@ public:
   // that the caller may run it with other rights or refuse it with an MException, which counts as
   // a failed removal.
   std::function<void(MString const& path, std::function<void()> const& remove)> removalGate;
+  // When set, removing, each object and destination folder the definition lists goes to it
+  // before its removal is tried, also one that is gone already (a run stopped half way removed
+  // it), so that the caller knows the installation's folders by the record alone.
+  std::function<void(MString const& path)> removalListed;
   // When set, the retry question is asked through it: a worker's caller runs it on its GUI thread.
   std::function<void(std::function<void()> const& ask)> questionGate;
   // When set, the run's total progress (objects or bytes done of its maximum) goes to it instead

@@ -9,8 +9,11 @@
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "installer/MInstallationRecord.h"
+#include "installer/MRunLock.h"
+#include "installer/MSetupTransaction.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
+#include "io/MInstallationNames.h"
 #include "io/MPathFormat.h"
 #include "lists/RegisterLists.h"
 #include "presets/RegisterPresets.h"
@@ -46,27 +49,48 @@ std::vector<std::string> Entries(MString const& folder) {
 
 }  // namespace
 
-bool MTellStoppedUninstallation(MString const& bundle) {
+bool MTellStoppedRun(MString const& bundle) {
   MString const folder = MPathFormat<0>::ExtractPath(bundle);
   MString copyName("setup");
   copyName << MFile::PostfixEXE;
   MString const state = MInstallationRecord::PathIn(folder);
-  MString lockFile(state);
-  lockFile << ".lock";
+  MString const lockFile = MInstallationNames::LockOf(state);
+  MString const journal = MSetupTransaction::JournalPath(state);
   if (!MFileSystem::IsSameText(MPathFormat<0>::ExtractFileName(bundle), copyName) || MFile::Exists(state) ||
       MFile::Exists(MPathFormat<0>::AppendPath(bundle, MString("Contents/Resources/setup.dat"))) ||
-      MFile::Exists(MPathFormat<0>::AppendPath(folder, MString("setup.dat"))) || !MFile::IsFile(lockFile))
+      MFile::Exists(MPathFormat<0>::AppendPath(folder, MString("setup.dat"))))
     return false;
+  bool const journaled = MFile::Exists(journal);
+  if (!journaled && !MFile::IsFile(lockFile)) return false;
+  // A stopped run's journal is taken before the folder is judged: an installation stopped before
+  // its record stood is undone, an uninstallation stopped after its record went is finished, and
+  // one that committed its record is uninstalled as any other.
+  if (journaled) {
+    MTakeBackStoppedRun(folder);
+    if (MFile::Exists(state)) return false;
+  }
+  MTellWhatIsLeft(folder, journaled);
+  return true;
+}
+
+void MTellWhatIsLeft(MString const& folder, bool takenBack) {
+  std::vector<std::string> const left = Entries(folder);
+  if (takenBack && left.empty()) {
+    MShowInfo(MContent(MTranslated("Uninstallation has been completed."), MContent::SingleLine), nullptr);
+    return;
+  }
   // What is left cannot be told from a stopped installation's, whose next run may still undo it:
-  // it is named, not removed.
+  // it is named, not removed. The folder is named as the system reaches it, never as an empty text.
+  std::string normalized;
+  MString const shown = MFileSystem::NormalizePath(MFile::GetCorrectPath(folder), normalized)
+                            ? MFileSystem::FromSystemPath(normalized.c_str())
+                            : MFile::GetCorrectPath(folder);
   MString text =
       MStringFormatter(MTranslated("There is no installation in \"{0}\" for this uninstaller to remove: the "
                                    "installation's record, setup.state, is gone, as after an uninstallation that was "
                                    "stopped. What is left there is no longer installed, and may be deleted:"))
-          .arg(folder)
+          .arg(shown)
           .GetString();
-  std::vector<std::string> const left = Entries(folder);
   for (std::string const& name : left) text << "\n- " << MFileSystem::FromSystemPath(name.c_str());
   MShowInfo(MContent(text, MContent::SingleLine), nullptr);
-  return true;
 }

@@ -8,8 +8,15 @@
 void MRegisterSetupLayers();
 
 // An installed copy of the installer (a bundle named setup.app without installer data) started
-// in a folder without "setup.state" but with the lock file its uninstaller takes: that
-// uninstallation was stopped after it had removed the record (or an installation before it was
-// written). This tells what is left in the folder, removing nothing, and answers true; false,
-// doing nothing, for any other start. GUI thread.
-bool MTellStoppedUninstallation(MString const& bundle);
+// in a folder without "setup.state" but with the journal or the lock file of a run stopped there:
+// an installation stopped before its record stood, or an uninstallation after its record went.
+// A journal is taken first, under the lock (MTakeBackStoppedRun): when that leaves a record (the
+// run had committed it) the answer is false and the copy runs as the uninstaller; when it leaves
+// nothing, the uninstallation has been completed, which is told. Else what is left is told,
+// removed no further. True when the user was told; false, doing nothing else, for any other
+// start. GUI thread.
+bool MTellStoppedRun(MString const& bundle);
+// Tells what a stopped run left in the folder once there is no record: after it was taken back
+// (takenBack), nothing left is a completed uninstallation; else the items left are named. The
+// folder is named as the system reaches it. GUI thread.
+void MTellWhatIsLeft(MString const& folder, bool takenBack);

@@ -28,3 +28,7 @@ void MSetUninstallNoteAddressForTests(MString const& address);
 // file, with its number among them, from 0, the function may fail the step with the errno it
 // returns (0: the step is taken). Null restores the steps. Test builds only.
 void MSetCommitStepForTests(int (*step)(char what, int index));
+
+// Test seam of the uninstallation's last steps: before each, the function gets its number
+// (MUninstallWindow::LastStep). Null takes it away. Test builds only.
+void MSetUninstallStepForTests(void (*step)(int));

@@ -32,6 +32,7 @@
 #include "installer/MSetupTestSeam.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
+#include "io/MInstallationNames.h"
 #include "io/MPathFormat.h"
 #include "io/MPathSteps.h"
 #include "io/MRootOwnership.h"
@@ -308,39 +309,6 @@ private:
   std::map<std::string, bool> safe_;
 };
 
-// Removes what a folder proven the run's holds, then the folder, all through descriptors: a link
-// inside is removed, never followed. False when something stays.
-bool RemoveTreeAt(int parent, std::string const& name, struct stat const& expected, int depth = 0) {
-  if (!S_ISDIR(expected.st_mode)) return unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT;
-  if (depth > 256) return false;
-  Descriptor folder(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat st;
-  if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0 || st.st_dev != expected.st_dev ||
-      st.st_ino != expected.st_ino)
-    return false;
-  std::vector<std::string> names;
-  {
-    int const copy = dup(folder.Get());
-    DIR* listing = copy >= 0 ? fdopendir(copy) : nullptr;
-    if (!listing) {
-      if (copy >= 0) close(copy);
-      return false;
-    }
-    while (dirent* item = readdir(listing)) {
-      std::string const entry = item->d_name;
-      if (entry != "." && entry != "..") names.push_back(entry);
-    }
-    closedir(listing);
-  }
-  bool whole = true;
-  for (std::string const& entry : names) {
-    struct stat inner;
-    if (fstatat(folder.Get(), entry.c_str(), &inner, AT_SYMLINK_NOFOLLOW) == 0)
-      whole &= RemoveTreeAt(folder.Get(), entry, inner, depth + 1);
-  }
-  return whole && (unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT);
-}
-
 void Say(std::function<void(MString const&)> const& log, char const* text, std::string const& path) {
   if (!log) return;
   MString line(text);
@@ -403,7 +371,8 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
         whole &= unlinkat(folder.Get(), name.c_str(), isFolder ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
         break;
       case 'T':
-        whole &= RemoveTreeAt(folder.Get(), name, st);
+        // What a folder proven the run's holds goes with it, a link inside removed, never followed.
+        whole &= MFileSystem::RemoveTreeAt(folder.Get(), name, &st);
         break;
       case 'D':
         // Only while empty: what someone else put there since keeps it.
@@ -414,6 +383,17 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
     }
   }
   return whole;
+}
+
+// The folders made that hold the journal's folder and still stand, newest first: the run's lock
+// lies there, so the run that finished the journal takes them as its own.
+void KeptFolders(std::vector<Entry> const& entries, std::string const& journalFolder, std::vector<std::string>& kept) {
+  for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
+    struct stat st;
+    if (at->kind == 'D' && MIsAtOrBelow(journalFolder, at->path) && lstat(at->path.c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode))
+      kept.push_back(at->path);
+  }
 }
 
 // The first step of a commit that failed: the file the user knows and the system's reason.
@@ -783,7 +763,7 @@ int WriteRefusal(std::string const& folder) {
 // its name means nothing to the user.
 [[noreturn]] void ThrowJournalWriteError(MString const& journalPath) {
   MString shown = journalPath;
-  MString const end(".journal");
+  MString const end(MInstallationNames::JournalSuffix);
   if (shown.GetLength() > end.GetLength() &&
       MLocale::CompareStrings(shown, shown.GetLength() - end.GetLength(), end, 0, end.GetLength()) == 0)
     shown = shown.GetSubString(0, shown.GetLength() - end.GetLength());
@@ -810,11 +790,7 @@ bool MSetupTransaction::IsSideName(std::string const& name) {
          (name.rfind(".msetup-", 0) == 0 && (ends(".new") || ends(".old")));
 }
 
-MString MSetupTransaction::JournalPath(MString const& recordPath) {
-  MString path = recordPath;
-  path << ".journal";
-  return path;
-}
+MString MSetupTransaction::JournalPath(MString const& recordPath) { return MInstallationNames::JournalOf(recordPath); }
 
 MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<void(MString const&)> log)
     : journalPath_(journalPath), log_(std::move(log)) {
@@ -1040,6 +1016,22 @@ void MSetupTransaction::Commit() {
   RemoveJournal();
 }
 
+void MSetupTransaction::MarkDecided() {
+  if (journal_.IsOpen()) {
+    WriteJournal(std::string{CommitMark, '\n'});
+    if (fsync(journal_.GetDescriptor()) != 0) {
+      MWriteFailure::Note(errno);
+      ThrowJournalWriteError(journalPath_);
+    }
+  }
+  committed_ = finished_ = true;
+}
+
+void MSetupTransaction::Close() {
+  finished_ = true;
+  RemoveJournal();
+}
+
 bool MSetupTransaction::RollBack() {
   if (finished_) return !committed_ && whole_;
   finished_ = true;
@@ -1117,6 +1109,8 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
     if (!failed.path.empty()) {
       Say(log, "Undoing the run of journal ", path);
       whole = Undo(reader.entries, log, FolderOf(path), &keptFolders);
+    } else {
+      KeptFolders(reader.entries, FolderOf(path), keptFolders);
     }
   } else {
     Say(log, "Undoing the run of journal ", path);

@@ -91,6 +91,13 @@ public:
   // made (only while empty). True when nothing listed is left. The journal goes.
   bool RollBack();
   bool IsCommitted() const { return committed_; }
+  // A run that takes its last steps itself (an uninstallation): once they are listed (AddRemoval
+  // in the order they are taken; AddFolders for the folders that hold the journal, which the
+  // next run takes as its own; AddFolderIdentity for the folders they lie in), the mark goes to
+  // the disk and the journal stays, so that the next run that takes the lock finishes them should
+  // this one be stopped. Nothing listed is undone. Close removes the journal once they are taken.
+  void MarkDecided();
+  void Close();
 
   // Finishes or undoes the run a journal at journalPath records, when one is there and it is this
   // process's own (a regular file of this user's, one link, that nobody else may write), or, for

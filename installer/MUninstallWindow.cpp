@@ -21,6 +21,7 @@
 #include "installer/MSetupButtonRow.h"
 #include "installer/MSetupConfig.h"
 #include "installer/MSetupDefinition.h"
+#include "installer/MSetupStartUp.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
 #include "io/MFileStream.h"
@@ -40,6 +41,8 @@
 namespace {
 
 struct NoteAddressSeam : MTestSeam<NoteAddressSeam, MString> {};
+// Before each of the uninstallation's last steps: the step's number.
+struct LastStepSeam : MTestSeam<LastStepSeam, void (*)(int)> {};
 
 // Rich text that keeps its mark-up as its text, so what a box or caption shows can be read back.
 MContent Markup(MString const& markup) {
@@ -61,7 +64,12 @@ void AddTop(MControl& window, MControl* control) { (new MLayoutTop(&window))->Ad
 
 #if M_TEST_SEAMS
 void MSetUninstallNoteAddressForTests(MString const& address) { NoteAddressSeam::Set(address); }
+void MSetUninstallStepForTests(void (*step)(int)) { LastStepSeam::Set(step); }
 #endif
+
+void MUninstallWindow::AtLastStep(LastStep step) {
+  if (auto const seam = LastStepSeam::Get()) seam(static_cast<int>(step));
+}
 
 char const* const MUninstallWindow::Options[OptionCount] = {
     "I like it, I will install it again.",
@@ -238,7 +246,15 @@ int MUninstallWindow::RunModal() {
 
 void MUninstallWindow::Perform() {
   MFileLock lock;
-  if (!MTakeInstallationLock(lock)) return;
+  std::vector<MString> made;
+  if (!MTakeInstallationLock(lock, &made)) return;
+  // The lock finished an uninstallation stopped among its last steps: the record went with it.
+  MString const folder = MFile::GetCurrentPath();
+  if (!MFile::IsSoftwareInstallationPath(folder)) {
+    MLetGoOfStoppedRun(lock, made);
+    MTellWhatIsLeft(folder, true);
+    return;
+  }
   MUninstallWindow window(nullptr);
   window.runLock_ = &lock;
   window.RunModal();
@@ -414,7 +430,7 @@ void MUninstallWindow::AppendNotRemoved(Leftovers::NotRemoved const& by, MString
     text << MStringFormatter(MTranslated("<p><p>The record, {0}, is not this installation's own alone: {1} could "
                                          "have changed it. What it names was removed with the rights of {2} only; "
                                          "nothing else was touched."))
-                .arg(MMarkup::EscapeText(ShownName(MPathFormat<0>::AppendPath(mainPath, MString("setup.state")))))
+                .arg(MMarkup::EscapeText(ShownName(MInstallationRecord::PathIn(mainPath))))
                 .arg(MMarkup::EscapeText(by.user))
                 .arg(MMarkup::EscapeText(by.user))
                 .GetString();

@@ -22,6 +22,7 @@ class MFileLock;
 class MCheckBox;
 class MMultiLineEdit;
 class MProgressBar;
+class MSetupTransaction;
 class MStatic;
 struct MEventParams;
 struct MOnClickParams;
@@ -75,6 +76,11 @@ public:
   static MString ShownName(std::string const& bytes);
   static MString ShownName(MString const& text);
 
+  // The last steps of a removal that leaves nothing the installation put there, in their order.
+  // From the journal on, a run stopped among them is finished by the next one that takes the
+  // installation's lock (the uninstaller or the installer).
+  enum class LastStep { RegistryEntry, Journal, Record, Copy, Lock, Folders, Count };
+
   // The modal run with no owner; without one when the state could not be loaded (ok).
   int RunModal();
   // The start-up's road: the lock of the installed product in the current folder first (a second
@@ -127,6 +133,15 @@ private:
   // (the folder itself only while its name still names the held folder). Throws as the removal by
   // path would.
   void RemoveHeld(std::string const& path) const;
+  // Notes the folder of a path the record lists as one of the installation's (a removal is tried
+  // there, or was by a run stopped before); the folder.
+  MString NoteTried(MString const& path) const;
+  // The journal of the last steps, marked (see MSetupTransaction::MarkDecided), or null where it
+  // cannot be written; written, and closed, with the rights the record is removed with.
+  std::unique_ptr<MSetupTransaction> JournalLastSteps(MString const& stateFile, MString const& copy,
+                                                      bool shared) const;
+  void WithRecordRights(std::function<void()> const& action) const;
+  static void AtLastStep(LastStep step);
   // Runs a removal as allowed (below) and notes where it was tried and whether it failed.
   void Remove(MString const& path, std::function<void()> const& remove) const;
   // With the invoking user's rights below their home; elsewhere only inside the trusted folder

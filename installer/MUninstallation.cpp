@@ -18,8 +18,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +38,7 @@
 #include "installer/MSetupDefinition.h"
 #include "installer/MRecordTrust.h"
 #include "installer/MSetupShortcuts.h"
+#include "installer/MSetupTransaction.h"
 #include "installer/MUninstallWindow.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
@@ -63,9 +66,6 @@ bool RunAsUserBelowHome(MString const& path, std::function<void()> const& action
   action();
   return true;
 }
-
-// The uninstaller's own lock file beside the state: it goes with the run.
-constexpr char const* LockFileName = "setup.state.lock";
 
 struct FolderEntry {
   std::string name;
@@ -274,13 +274,7 @@ void MUninstallWindow::Remove(MString const& path, std::function<void()> const& 
   // A folder that was there before the installation stays, empty or not.
   std::string place;
   if (!keptFolders_.empty() && Normalized(path, place) && keptFolders_.count(place)) return;
-  // What was tried, and where, tells afterwards which of the leftovers are the installation's.
-  MString const folder = MPathFormat<0>::ExtractPath(path);
-  if (!MFileSystem::IsSameText(folder, lastTriedFolder_)) {
-    lastTriedFolder_ = folder;
-    std::string normalized;
-    if (Normalized(folder, normalized)) triedFolders_.insert(normalized);
-  }
+  MString const folder = NoteTried(path);
   try {
     RemoveAsAllowed(path, folder, remove);
   } catch (MException&) {
@@ -288,6 +282,17 @@ void MUninstallWindow::Remove(MString const& path, std::function<void()> const& 
     if (Normalized(path, normalized)) notRemoved_.insert(normalized);
     throw;
   }
+}
+
+MString MUninstallWindow::NoteTried(MString const& path) const {
+  // What was tried, and where, tells afterwards which of the leftovers are the installation's.
+  MString const folder = MPathFormat<0>::ExtractPath(path);
+  if (!MFileSystem::IsSameText(folder, lastTriedFolder_)) {
+    lastTriedFolder_ = folder;
+    std::string normalized;
+    if (Normalized(folder, normalized)) triedFolders_.insert(normalized);
+  }
+  return folder;
 }
 
 void MUninstallWindow::RemoveAsAllowed(MString const& path, MString const& folder,
@@ -339,36 +344,6 @@ void MUninstallWindow::RemoveAsAllowed(MString const& path, MString const& folde
   MThrowText(text, 0);
 }
 
-namespace {
-
-// The folder's entries, and then the folder, removed below an open folder without following a
-// link; false at the first that cannot be removed.
-bool RemoveTreeAt(int parent, std::string const& name) {
-  int const fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  DIR* listing = fdopendir(fd);
-  if (!listing) {
-    close(fd);
-    return false;
-  }
-  std::vector<FolderEntry> entries;
-  while (dirent const* entry = readdir(listing)) {
-    std::string entryName = entry->d_name;
-    if (entryName == "." || entryName == "..") continue;
-    struct stat s;
-    bool const isFolder = fstatat(dirfd(listing), entry->d_name, &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(s.st_mode);
-    entries.push_back({std::move(entryName), isFolder});
-  }
-  bool removed = true;
-  for (FolderEntry const& entry : entries)
-    removed = removed && (entry.folder ? RemoveTreeAt(dirfd(listing), entry.name)
-                                       : unlinkat(dirfd(listing), entry.name.c_str(), 0) == 0);
-  closedir(listing);
-  return removed && unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
-}
-
-}  // namespace
-
 void MUninstallWindow::RemoveHeld(std::string const& path) const {
   std::string trusted;
   Normalized(trustedFolder_, trusted);
@@ -401,7 +376,8 @@ void MUninstallWindow::RemoveHeld(std::string const& path) const {
   bool const isFolder = folder >= 0 && fstatat(folder, last.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
                         S_ISDIR(there.st_mode);
   if (isFolder) {
-    if (!(removeTree_ ? RemoveTreeAt(folder, last) : unlinkat(folder, last.c_str(), AT_REMOVEDIR) == 0))
+    if (!(removeTree_ ? MFileSystem::RemoveTreeAt(folder, last, &there)
+                      : unlinkat(folder, last.c_str(), AT_REMOVEDIR) == 0))
       MThrow(0, "Could not remove directory \"{0}\".", shown);
   } else if (folder < 0 || last.empty() || last == ".." || unlinkat(folder, last.c_str(), 0) != 0) {
     MThrow(0, "Could not delete file \"{0}\".", shown);
@@ -414,10 +390,7 @@ void MUninstallWindow::PerformUninstallation() {
   SetStatus("Removing files...");
   RemoveInstalledFiles();
   RemoveShortcuts();
-  if (RemoveWhatIsLeft())
-    RemoveRegistryEntry();
-  else
-    processing.AddFailedFolder(mainPath);
+  if (!RemoveWhatIsLeft()) processing.AddFailedFolder(mainPath);
   SetStatus(completed_ ? "Done." : NotCompleted);
 }
 
@@ -431,6 +404,8 @@ void MUninstallWindow::RemoveInstalledFiles() {
   triedFolders_.clear();
   lastTriedFolder_.Clear();
   processing.removalGate = [this](MString const& path, std::function<void()> const& remove) { Remove(path, remove); };
+  // What a run stopped half way removed already is the installation's all the same.
+  processing.removalListed = [this](MString const& path) { NoteTried(path); };
   processing.Process(&state, nullptr, nullptr, nullptr, nullptr, progress, 1);
 }
 
@@ -478,20 +453,37 @@ bool MUninstallWindow::RemoveWhatIsLeft() {
   completed_ = left.readOnly.count == 0 && std::all_of(std::begin(left.byVerdict), std::end(left.byVerdict),
                                                        [](LeftoverNames const& names) { return names.count == 0; });
   if (!completed_) return false;
-  Remove(stateFile, [&] { MFile::DeleteFile(stateFile); });
+  // The entry goes first: from here on the removal is finished, by this run or by the next one
+  // that takes the lock, whose journal tells what is left to take.
+  AtLastStep(LastStep::RegistryEntry);
+  RemoveRegistryEntry();
   MString copy("setup");
   copy << MFile::PostfixEXE;
   copy = MPathFormat<0>::AppendPath(mainPath, copy);
+  AtLastStep(LastStep::Journal);
+  std::unique_ptr<MSetupTransaction> journal = JournalLastSteps(stateFile, copy, shared);
+  try {
+    AtLastStep(LastStep::Record);
+    Remove(stateFile, [&] { MFile::DeleteFile(stateFile); });
+  } catch (MException&) {
+    // The record stays, and with it the installation: nothing is left to finish.
+    if (journal) WithRecordRights([&] { journal->Close(); });
+    throw;
+  }
+  AtLastStep(LastStep::Copy);
   try {
     removeTree_ = true;
     Remove(copy, [&] { MFile::Delete(copy); });
   } catch (MException&) {
   }
   removeTree_ = false;
+  AtLastStep(LastStep::Lock);
+  if (journal) WithRecordRights([&] { journal->Close(); });
   // The lock file goes while the lock stays held: the state is gone, so a later start finds
   // nothing to uninstall, and the folder can go.
   if (runLock_) runLock_->RemoveFile();
   if (!shared) {
+    AtLastStep(LastStep::Folders);
     try {
       Remove(mainPath, [&] { MFile::DeleteDir(mainPath); });
     } catch (MException&) {
@@ -499,6 +491,73 @@ bool MUninstallWindow::RemoveWhatIsLeft() {
     RemoveMadeFolders();
   }
   return true;
+}
+
+void MUninstallWindow::WithRecordRights(std::function<void()> const& action) const {
+  if (acting_.judged && VerdictOn(MInstallationRecord::PathIn(mainPath)) == Verdict::AsUser) {
+    MUserRights rights(acting_.writers.user, acting_.group);
+    action();
+  } else {
+    action();
+  }
+}
+
+std::unique_ptr<MSetupTransaction> MUninstallWindow::JournalLastSteps(MString const& stateFile, MString const& copy,
+                                                                      bool shared) const {
+  std::unique_ptr<MSetupTransaction> journal;
+  std::string folder, copyPath;
+  if (!Normalized(mainPath, folder) || !Normalized(copy, copyPath)) return journal;
+  // A journal that cannot be written leaves the removal as it was before there was one.
+  MGuarded("Uninstallation journal", [&] {
+    WithRecordRights([&] {
+      auto made = std::make_unique<MSetupTransaction>(MSetupTransaction::JournalPath(stateFile));
+      // Each folder whose entries are listed with the identity it has now: a folder put in its
+      // place since leads the next run nowhere.
+      auto identify = [&made](std::string const& path, struct stat const& st) {
+        if (S_ISDIR(st.st_mode))
+          made->AddFolderIdentity(MFileSystem::FromSystemPath(path.c_str()), st.st_dev, st.st_ino);
+      };
+      struct stat st;
+      if (lstat(folder.c_str(), &st) == 0) identify(folder, st);
+      made->AddRemoval(stateFile);
+      // The copy, deepest first, as its removal takes it: each folder only once empty. A bundle
+      // is a few folders deep; what lies deeper, or before its last few thousand entries, is not
+      // the installer's, and the next run names what it keeps.
+      constexpr std::size_t MaxListed = 4096;
+      constexpr std::size_t MaxRelative = 1024;
+      std::string name;
+      MFileSystem::Descriptor parent(MFileSystem::OpenParent(copyPath, name));
+      std::deque<std::pair<std::string, struct stat>> removals;
+      if (parent.Get() >= 0)
+        MFileSystem::WalkTreeAt(parent.Get(), name,
+                                [&](int, std::string const& relative, std::string const& entry, struct stat const& at) {
+                                  if (relative.size() > MaxRelative) return true;
+                                  if (removals.size() == MaxListed) removals.pop_front();
+                                  removals.emplace_back(Join(relative.empty() ? folder : Join(folder, relative), entry),
+                                                        at);
+                                  return true;
+                                });
+      for (auto const& [path, at] : removals) identify(path, at);
+      for (auto const& removal : removals) made->AddRemoval(MFileSystem::FromSystemPath(removal.first.c_str()));
+      // The folders the installation made: those that hold the journal the next run takes as its
+      // own, the others go once empty, deepest first. Of a record that does not list them, the
+      // product's folder is taken as this run takes it.
+      if (!shared) {
+        std::vector<MString> holding;
+        if (!MMadeFolders::IsListed(state)) holding.push_back(mainPath);
+        for (auto at = madeFolders_.rbegin(); at != madeFolders_.rend(); ++at) {
+          if (MIsAtOrBelow(folder, *at))
+            holding.insert(holding.begin(), MFileSystem::FromSystemPath(at->c_str()));
+          else
+            made->AddRemoval(MFileSystem::FromSystemPath(at->c_str()));
+        }
+        made->AddFolders(holding);
+      }
+      made->MarkDecided();
+      journal = std::move(made);
+    });
+  });
+  return journal;
 }
 
 void MUninstallWindow::RemoveRegistryEntry() {
@@ -616,13 +675,14 @@ bool MUninstallWindow::FindLeftoversIn(std::string const& folder, MString const&
   std::vector<FolderEntry> entries;
   if (!ListFolder(folder, entries)) return false;
   std::string const copy = std::string("setup") + MFile::PostfixEXE;
+  std::string const lockName = std::string(MInstallationRecord::FileName) + MInstallationNames::LockSuffix;
   for (FolderEntry const& entry : entries) {
     std::string const path = Join(folder, entry.name);
     MString name = relative;
     name << ShownName(entry.name);
     bool const failed = notRemoved_.count(path) != 0;
     // The state file and the installer copy stay on purpose while anything else is left.
-    if (top && entry.name == LockFileName) continue;  // this run's own, gone when it ends
+    if (top && entry.name == lockName) continue;  // this run's own, gone when it ends
     if (top && (entry.name == MInstallationRecord::FileName || entry.name == copy)) {
       if (failed) AddNotRemoved(MFileSystem::FromSystemPath(path.c_str()), name, found);
       continue;

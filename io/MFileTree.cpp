@@ -350,82 +350,100 @@ bool ReadNames(int folder, std::vector<std::string>& names) {
   return error == 0;
 }
 
+// The walk below a folder held open: the levels of the way down, each with the folder's identity,
+// its name in the folder above and the names in it still to visit; the folder open is the last
+// level's, relative its path from the walk's parent.
+class TreeWalk {
+public:
+  using Visit = std::function<bool(int, std::string const&, std::string const&, struct stat const&)>;
+  TreeWalk(int parent, Visit const& visit, MFileSystem::TreeFailure* failure)
+      : parent_(parent), visit_(visit), failure_(failure) {}
+
+  bool Fail(std::string const& path, bool listing, int error) {
+    if (failure_) *failure_ = {path, true, listing, error};
+    return false;
+  }
+
+  // The folder named entry in the folder open (the parent for the top), as the next level.
+  bool Descend(int from, std::string const& entry, struct stat const& st) {
+    std::string const path = relative_.empty() ? entry : relative_ + "/" + entry;
+    MFileSystem::Descriptor folder(openat(from, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened;
+    if (folder.Get() < 0) return Fail(path, true, errno);
+    if (fstat(folder.Get(), &opened) != 0 || !SameIdentity(opened, st)) return Fail(path, true, ESTALE);
+    Level level{st, entry, {}};
+    if (!ReadNames(folder.Get(), level.left)) return Fail(path, true, errno);
+    levels_.push_back(std::move(level));
+    relative_ = path;
+    current_ = std::move(folder);
+    return true;
+  }
+
+  // One step: the next entry of the folder open visited or descended into, or, all done inside
+  // it, the folder itself visited from the folder above, which must be the one the walk came
+  // down from. False when the walk stops.
+  bool Step() {
+    Level& level = levels_.back();
+    if (level.left.empty()) return Climb();
+    std::string const entry = std::move(level.left.back());
+    level.left.pop_back();
+    struct stat st;
+    if (fstatat(current_.Get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return errno == ENOENT || Fail(relative_ + "/" + entry, false, errno);
+    if (S_ISDIR(st.st_mode)) return Descend(current_.Get(), entry, st);
+    return visit_(current_.Get(), relative_, entry, st);
+  }
+
+  bool Done() const { return levels_.empty(); }
+
+private:
+  struct Level {
+    struct stat st;
+    std::string name;
+    std::vector<std::string> left;
+  };
+
+  bool Climb() {
+    Level const done = std::move(levels_.back());
+    levels_.pop_back();
+    int from = parent_;
+    if (levels_.empty()) {
+      current_.Reset();
+      relative_.clear();
+    } else {
+      MFileSystem::Descriptor up(openat(current_.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      struct stat st;
+      if (up.Get() < 0 || fstat(up.Get(), &st) != 0 || !SameIdentity(st, levels_.back().st))
+        return Fail(relative_, true, ESTALE);
+      current_ = std::move(up);
+      from = current_.Get();
+      relative_.resize(relative_.size() - done.name.size() - 1);
+    }
+    return visit_(from, relative_, done.name, done.st);
+  }
+
+  int parent_;
+  Visit const& visit_;
+  MFileSystem::TreeFailure* failure_;
+  std::vector<Level> levels_;
+  std::string relative_;
+  MFileSystem::Descriptor current_;
+};
+
 }  // namespace
 
 bool MFileSystem::WalkTreeAt(
     int parent, std::string const& name,
     std::function<bool(int, std::string const&, std::string const&, struct stat const&)> const& visit,
     struct stat const* expected, TreeFailure* failure) {
-  auto fail = [failure](std::string const& path, bool listing, int error) {
-    if (failure) *failure = {path, true, listing, error};
-    return false;
-  };
+  TreeWalk walk(parent, visit, failure);
   struct stat top;
-  if (fstatat(parent, name.c_str(), &top, AT_SYMLINK_NOFOLLOW) != 0) return fail(name, true, errno);
-  if (expected && !SameIdentity(top, *expected)) return fail(name, true, ESTALE);
+  if (fstatat(parent, name.c_str(), &top, AT_SYMLINK_NOFOLLOW) != 0) return walk.Fail(name, true, errno);
+  if (expected && !SameIdentity(top, *expected)) return walk.Fail(name, true, ESTALE);
   if (!S_ISDIR(top.st_mode)) return visit(parent, std::string(), name, top);
-  // One level of the way down: the folder's identity, its name in the folder above and the names
-  // in it still to visit.
-  struct Level {
-    struct stat st;
-    std::string name;
-    std::vector<std::string> left;
-  };
-  std::vector<Level> levels;
-  std::string relative;  // of the folder open
-  Descriptor current;
-  // Opens the folder named entry in the folder open (parent for the top) as the next level.
-  auto descend = [&](int from, std::string const& entry, struct stat const& st) {
-    std::string const path = relative.empty() ? entry : relative + "/" + entry;
-    Descriptor folder(openat(from, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat opened;
-    if (folder.Get() < 0) return fail(path, true, errno);
-    if (fstat(folder.Get(), &opened) != 0 || !SameIdentity(opened, st)) return fail(path, true, ESTALE);
-    Level level{st, entry, {}};
-    if (!ReadNames(folder.Get(), level.left)) return fail(path, true, errno);
-    levels.push_back(std::move(level));
-    relative = path;
-    current = std::move(folder);
-    return true;
-  };
-  if (!descend(parent, name, top)) return false;
-  while (!levels.empty()) {
-    Level& level = levels.back();
-    if (level.left.empty()) {
-      // Done inside: back to the folder above, which must be the one the walk came down from.
-      Level const done = std::move(level);
-      levels.pop_back();
-      // The top's relative path is its name; below it, the folder above's path, "/" and the name.
-      std::string const above =
-          levels.empty() ? std::string() : relative.substr(0, relative.size() - done.name.size() - 1);
-      int from = parent;
-      if (!levels.empty()) {
-        Descriptor up(openat(current.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat st;
-        if (up.Get() < 0 || fstat(up.Get(), &st) != 0 || !SameIdentity(st, levels.back().st))
-          return fail(relative, true, ESTALE);
-        current = std::move(up);
-        from = current.Get();
-      } else {
-        current.Reset();
-      }
-      relative = above;
-      if (!visit(from, relative, done.name, done.st)) return false;
-      continue;
-    }
-    std::string const entry = std::move(level.left.back());
-    level.left.pop_back();
-    struct stat st;
-    if (fstatat(current.Get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;
-      return fail(relative + "/" + entry, false, errno);
-    }
-    if (S_ISDIR(st.st_mode)) {
-      if (!descend(current.Get(), entry, st)) return false;
-    } else if (!visit(current.Get(), relative, entry, st)) {
-      return false;
-    }
-  }
+  if (!walk.Descend(parent, name, top)) return false;
+  while (!walk.Done())
+    if (!walk.Step()) return false;
   return true;
 }
 

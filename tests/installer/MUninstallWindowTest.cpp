@@ -1,5 +1,6 @@
 // The uninstaller in this process: its window, the removal note, the removal of an installed
 // folder the test makes, and the ways out of the window.
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,15 +23,19 @@
 #include "core/MDateTime.h"
 #include "core/MError.h"
 #include "core/MEventBase.h"
+#include "installer/MRunLock.h"
 #include "installer/MSetupConfig.h"
 #include "installer/MSetupTestSeam.h"
+#include "installer/MSetupTransaction.h"
 #include "installer/MUninstallWindow.h"
 #include "io/MElevationTestSeam.h"
 #include "io/MFile.h"
+#include "io/MFileLock.h"
 #include "io/MMD5Stream.h"
 #include "io/MSystemPath.h"
 #include "io/MXmlItem.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/MChildProcess.h"
 #include "tests/support/MImmutableFlag.h"
 #include "tests/support/StuckNameLookup.h"
 #include "widgets/MButton.h"
@@ -1074,4 +1079,148 @@ TEST_F(UninstallTest, RefusalsSayTheirCauseAndANextStep) {
     std::filesystem::current_path(temp.At(""));
   }
   chmod(main.c_str(), 0755);
+}
+
+namespace {
+
+// An installation whose record lists a second folder of files below the product's (its folders
+// emptied by their removal) and the folders it made.
+class StoppedUninstallTest : public UninstallTest {
+protected:
+  void InstallWithData() {
+    std::filesystem::remove_all(main);
+    Install(" adminrights=\"1\"", true, "<Other path=\"/Applications/Other\"/><DemoProduct path=\"@\"/>",
+            "<files enabled=\"1\" currentpath=\"" + main + "/Data/Deep\" createpath=\"0\"><file name=\"b.txt\" "
+            "op=\"create\"/></files><madefolders><folder path=\"" + main + "\"/></madefolders>");
+    temp.WriteFile("Applications/Demo/Data/Deep/b.txt", "b");
+  }
+  // The folder page and then the processing page of an installer into the folder: what a stopped
+  // run left is taken back or finished under the lock, which this run then holds.
+  void InstallerStarts() {
+    MTakeBackStoppedRun(temp.M("Applications/Demo"));
+    if (Gone("Applications/Demo")) return;
+    MFileLock lock;
+    std::vector<MString> made;
+    ASSERT_TRUE(MTakeRunLock(lock, temp.M("Applications/Demo/setup.state"), &made));
+    if (!Gone("Applications/Demo/setup.state")) return;
+    lock.Unlock();
+    lock.RemoveFile();
+    for (auto at = made.rbegin(); at != made.rend(); ++at) std::filesystem::remove(Text(*at));
+  }
+  // The product still stands, its record with its copy; or nothing of it is left (a run stopped
+  // right before the folder went leaves it empty).
+  void ExpectWhole() {
+    EXPECT_TRUE(Gone("Applications/Demo/setup.state.journal"));
+    if (Gone("Applications/Demo/setup.state")) {
+      EXPECT_TRUE(Gone("Applications/Demo") || std::filesystem::is_empty(main)) << "nothing is left";
+      EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
+    } else {
+      EXPECT_FALSE(Gone("Applications/Demo/setup.app/Contents/MacOS/setup.bin"));
+    }
+  }
+};
+
+}  // namespace
+
+// An uninstallation stopped after the files went (their folders left empty) or before each of its
+// last steps: the uninstaller started again, where its copy is left to start, finishes it (in its
+// window, or at its start once its record is taken) and says it has been completed; the installer
+// then finds nothing of it. Started instead of the uninstaller, the installer finishes it too, or
+// finds the product still standing. Nothing left is ever called an item of the user's.
+TEST_F(StoppedUninstallTest, AnUninstallationStoppedNearItsEndIsFinishedByTheNextRun) {
+  using Step = MUninstallWindow::LastStep;
+  enum Again { Window, AtItsStart, CannotStart };
+  struct Row {
+    char const* what;
+    int step;  // -1: the files removed by hand
+    Again again;
+  } const rows[] = {
+      {"after the files went", -1, Window},
+      {"before the registry entry", static_cast<int>(Step::RegistryEntry), Window},
+      {"before the journal", static_cast<int>(Step::Journal), Window},
+      {"before the record", static_cast<int>(Step::Record), AtItsStart},
+      {"before the copy", static_cast<int>(Step::Copy), AtItsStart},
+      {"before the lock", static_cast<int>(Step::Lock), CannotStart},
+      {"before the folders", static_cast<int>(Step::Folders), CannotStart},
+  };
+  static int stopAt;
+  for (Row const& row : rows) {
+    for (bool uninstallerFirst : {true, false}) {
+      SCOPED_TRACE(std::string(row.what) + (uninstallerFirst ? ", the uninstaller again" : ", the installer"));
+      InstallWithData();
+      if (row.step < 0) {
+        std::filesystem::remove(main + "/Files/a.txt");
+        std::filesystem::remove(main + "/Data/Deep/b.txt");
+      } else {
+        stopAt = row.step;
+        std::string const child = MRunInChild([this] {
+          MSetUninstallStepForTests([](int step) {
+            if (step == stopAt) _exit(0);
+          });
+          Click("Uninstall");
+          Answer(0);
+          Run(main + "/setup.app", {"root"});
+          return std::string("not stopped");
+        });
+        ASSERT_EQ(child, "");
+      }
+      boxes.clear();
+      if (uninstallerFirst && row.again != CannotStart) {
+        if (row.again == Window) Click("Uninstall");
+        Answer(0);
+        EXPECT_EQ(Run(main + "/setup.app", {"root"}), 0);
+        std::vector<std::string> texts;
+        for (auto const& box : boxes) texts.push_back(box.text);
+        EXPECT_EQ(texts, std::vector<std::string>{Plain});
+        EXPECT_TRUE(Gone("Applications/Demo"));
+      }
+      InstallerStarts();
+      ExpectWhole();
+    }
+  }
+}
+
+// A fresh installation stopped before its record stood left its files, its copy, its lock and its
+// journal: the copy started as the uninstaller takes the journal first, which takes the run back,
+// and says that the uninstallation has been completed.
+TEST_F(UninstallTest, AnInstallationStoppedBeforeItsRecordIsTakenBackByItsCopy) {
+  std::string const child = MRunInChild([this] {
+    MFile::CreatePath(temp.M("Applications/Demo"));
+    MFileLock lock;
+    if (lock.TryLock(temp.M("Applications/Demo/setup.state.lock")) != MFileLock::Outcome::Held) return std::string("no lock");
+    MSetupTransaction run(temp.M("Applications/Demo/setup.state.journal"));
+    run.AddFolders({temp.M("Applications/Demo")});
+    run.AddNew(temp.M("Applications/Demo/a.txt"));
+    temp.WriteFile("Applications/Demo/a.txt", "a");
+    run.AddTree(temp.M("Applications/Demo/setup.app"));
+    temp.WriteFile("Applications/Demo/setup.app/Contents/MacOS/setup.bin", "program");
+    _exit(0);
+  });
+  ASSERT_EQ(child, "");
+  ASSERT_FALSE(Gone("Applications/Demo/setup.state.journal"));
+  Answer(0);
+  EXPECT_EQ(Run(main + "/setup.app", {"root"}), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Plain);
+  EXPECT_TRUE(Gone("Applications/Demo"));
+}
+
+// A copy whose bundle holds a tree deeper than a process may hold folders open: removed whole,
+// as is the rest of the installation.
+TEST_F(UninstallTest, ADeepTreeInTheCopyIsRemoved) {
+  Install();
+  int folder = open(temp.At("Applications/Demo/setup.app").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  for (int depth = 0; depth < 3000; ++depth) {
+    ASSERT_EQ(mkdirat(folder, "d", 0755), 0);
+    int const next = openat(folder, "d", O_RDONLY | O_DIRECTORY);
+    close(folder);
+    ASSERT_GE(folder = next, 0);
+  }
+  close(folder);
+  MUninstallWindow window(nullptr);
+  EXPECT_EQ(Uninstall(window), MModalValue::Ok);
+  EXPECT_TRUE(Gone("Applications/Demo"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Plain);
 }
