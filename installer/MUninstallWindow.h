@@ -141,6 +141,9 @@ private:
   std::unique_ptr<MSetupTransaction> JournalLastSteps(MString const& stateFile, MString const& copy,
                                                       bool shared) const;
   void WithRecordRights(std::function<void()> const& action) const;
+  // Whether the last steps may be journaled: the record is the one beside this uninstaller, its
+  // removal is allowed, and the installation's folder is not one held open (reached by its path).
+  bool MayFinishByPath(MString const& stateFile) const;
   static void AtLastStep(LastStep step);
   // Runs a removal as allowed (below) and notes where it was tried and whether it failed.
   void Remove(MString const& path, std::function<void()> const& remove) const;

@@ -454,14 +454,18 @@ bool MUninstallWindow::RemoveWhatIsLeft() {
                                                        [](LeftoverNames const& names) { return names.count == 0; });
   if (!completed_) return false;
   // The entry goes first: from here on the removal is finished, by this run or by the next one
-  // that takes the lock, whose journal tells what is left to take.
+  // that takes the lock, whose journal tells what is left to take. That is so only for the record
+  // the uninstaller runs beside, whose removal is allowed and reached by its path; any other
+  // record is tried as it was, and its entry goes once it went.
+  bool const decided = MayFinishByPath(stateFile);
   AtLastStep(LastStep::RegistryEntry);
-  RemoveRegistryEntry();
+  if (decided) RemoveRegistryEntry();
   MString copy("setup");
   copy << MFile::PostfixEXE;
   copy = MPathFormat<0>::AppendPath(mainPath, copy);
   AtLastStep(LastStep::Journal);
-  std::unique_ptr<MSetupTransaction> journal = JournalLastSteps(stateFile, copy, shared);
+  std::unique_ptr<MSetupTransaction> journal;
+  if (decided) journal = JournalLastSteps(stateFile, copy, shared);
   try {
     AtLastStep(LastStep::Record);
     Remove(stateFile, [&] { MFile::DeleteFile(stateFile); });
@@ -490,7 +494,14 @@ bool MUninstallWindow::RemoveWhatIsLeft() {
     }
     RemoveMadeFolders();
   }
+  if (!decided) RemoveRegistryEntry();
   return true;
+}
+
+bool MUninstallWindow::MayFinishByPath(MString const& stateFile) const {
+  std::string folder, current;
+  return heldFolder_.Get() < 0 && Normalized(mainPath, folder) && Normalized(MFile::GetCurrentPath(), current) &&
+         folder == current && (!acting_.judged || VerdictOn(stateFile) != Verdict::Refused);
 }
 
 void MUninstallWindow::WithRecordRights(std::function<void()> const& action) const {
