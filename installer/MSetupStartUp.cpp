@@ -65,11 +65,9 @@ bool MTellStoppedRun(MString const& bundle) {
   // A stopped run's journal is taken before the folder is judged: an installation stopped before
   // its record stood is undone, an uninstallation stopped after its record went is finished, and
   // one that committed its record is uninstalled as any other.
-  if (journaled) {
-    MTakeBackStoppedRun(folder);
-    if (MFile::Exists(state)) return false;
-  }
-  MTellWhatIsLeft(folder, journaled);
+  bool const takenBack = journaled && MTakeBackStoppedRun(folder);
+  if (MFile::Exists(state)) return false;
+  MTellWhatIsLeft(folder, takenBack);
   return true;
 }
 
