@@ -43,7 +43,8 @@ int HoldRootsOwn(std::string const& resolved, struct stat const& record) {
   if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0 ||
       !IsWrittenOnlyBy(st, {}, Kind::Folder, Above::Nothing, Writers()))
     return -1;
-  MFileSystem::Descriptor file(openat(folder.Get(), MInstallationRecord::FileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  MFileSystem::Descriptor file(
+      openat(folder.Get(), MInstallationRecord::FileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || st.st_dev != record.st_dev || st.st_ino != record.st_ino ||
       !IsWrittenOnlyBy(st, {}, Kind::File, Above::Nothing, Writers()))
     return -1;

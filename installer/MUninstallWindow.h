@@ -138,8 +138,7 @@ private:
   MString NoteTried(MString const& path) const;
   // The journal of the last steps, marked (see MSetupTransaction::MarkDecided), or null where it
   // cannot be written; written, and closed, with the rights the record is removed with.
-  std::unique_ptr<MSetupTransaction> JournalLastSteps(MString const& stateFile, MString const& copy,
-                                                      bool shared) const;
+  std::unique_ptr<MSetupTransaction> JournalLastSteps(MString const& stateFile, MString const& copy, bool shared) const;
   void WithRecordRights(std::function<void()> const& action) const;
   // Whether the last steps may be journaled: the record is the one beside this uninstaller, its
   // removal is allowed, and the installation's folder is not one held open (reached by its path).

@@ -35,8 +35,8 @@
 #include "installer/MInstallationFolder.h"
 #include "installer/MInstallationRecord.h"
 #include "installer/MInvisibleCharacters.h"
-#include "installer/MSetupDefinition.h"
 #include "installer/MRecordTrust.h"
+#include "installer/MSetupDefinition.h"
 #include "installer/MSetupShortcuts.h"
 #include "installer/MSetupTransaction.h"
 #include "installer/MUninstallWindow.h"
@@ -169,7 +169,8 @@ MString MUninstallWindow::TrustedFolder() {
   if (!Normalized(mainPath, installed) || !Normalized(MFile::GetCurrentPath(), current)) return MString();
   // A record with a second name may be another installation's, wherever it says it was installed:
   // that comes first, so that nothing it names is called this installation's.
-  if ((stateRead_ && MRecordTrust::IsLinkedElsewhere(stateStatus_.st_nlink)) || MRecordTrust::IsLinkedElsewhere(current)) {
+  if ((stateRead_ && MRecordTrust::IsLinkedElsewhere(stateStatus_.st_nlink)) ||
+      MRecordTrust::IsLinkedElsewhere(current)) {
     acting_ = MRecordTrust::ActingFor(current, stateRead_ ? static_cast<long long>(stateStatus_.st_uid) : -1);
     refusal_.cause = Refusal::RecordLinked;
     refusal_.folder = MFileSystem::FromSystemPath(MInstallationRecord::PathIn(current).c_str());
@@ -540,14 +541,13 @@ std::unique_ptr<MSetupTransaction> MUninstallWindow::JournalLastSteps(MString co
       MFileSystem::Descriptor parent(MFileSystem::OpenParent(copyPath, name));
       std::deque<std::pair<std::string, struct stat>> removals;
       if (parent.Get() >= 0)
-        MFileSystem::WalkTreeAt(parent.Get(), name,
-                                [&](int, std::string const& relative, std::string const& entry, struct stat const& at) {
-                                  if (relative.size() > MaxRelative) return true;
-                                  if (removals.size() == MaxListed) removals.pop_front();
-                                  removals.emplace_back(Join(relative.empty() ? folder : Join(folder, relative), entry),
-                                                        at);
-                                  return true;
-                                });
+        MFileSystem::WalkTreeAt(
+            parent.Get(), name, [&](int, std::string const& relative, std::string const& entry, struct stat const& at) {
+              if (relative.size() > MaxRelative) return true;
+              if (removals.size() == MaxListed) removals.pop_front();
+              removals.emplace_back(Join(relative.empty() ? folder : Join(folder, relative), entry), at);
+              return true;
+            });
       for (auto const& [path, at] : removals) identify(path, at);
       for (auto const& removal : removals) made->AddRemoval(MFileSystem::FromSystemPath(removal.first.c_str()));
       // The folders the installation made: those that hold the journal the next run takes as its

@@ -341,7 +341,8 @@ bool ReadNames(int folder, std::vector<std::string>& names) {
   }
   errno = 0;
   while (dirent const* entry = readdir(listing)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.emplace_back(entry->d_name);
     errno = 0;
   }
   int const error = errno;
@@ -447,8 +448,7 @@ bool MFileSystem::WalkTreeAt(
   return true;
 }
 
-bool MFileSystem::RemoveTreeAt(int parent, std::string const& name, struct stat const* expected,
-                               TreeFailure* failure) {
+bool MFileSystem::RemoveTreeAt(int parent, std::string const& name, struct stat const* expected, TreeFailure* failure) {
   struct stat st;
   if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return true;
   return WalkTreeAt(

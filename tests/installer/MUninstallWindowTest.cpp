@@ -1090,8 +1090,10 @@ protected:
   void InstallWithData() {
     std::filesystem::remove_all(main);
     Install(" adminrights=\"1\"", true, "<Other path=\"/Applications/Other\"/><DemoProduct path=\"@\"/>",
-            "<files enabled=\"1\" currentpath=\"" + main + "/Data/Deep\" createpath=\"0\"><file name=\"b.txt\" "
-            "op=\"create\"/></files><madefolders><folder path=\"" + main + "\"/></madefolders>");
+            "<files enabled=\"1\" currentpath=\"" + main +
+                "/Data/Deep\" createpath=\"0\"><file name=\"b.txt\" "
+                "op=\"create\"/></files><madefolders><folder path=\"" +
+                main + "\"/></madefolders>");
     temp.WriteFile("Applications/Demo/Data/Deep/b.txt", "b");
   }
   // The folder page and then the processing page of an installer into the folder: what a stopped
@@ -1187,7 +1189,8 @@ TEST_F(UninstallTest, AnInstallationStoppedBeforeItsRecordIsTakenBackByItsCopy) 
   std::string const child = MRunInChild([this] {
     MFile::CreatePath(temp.M("Applications/Demo"));
     MFileLock lock;
-    if (lock.TryLock(temp.M("Applications/Demo/setup.state.lock")) != MFileLock::Outcome::Held) return std::string("no lock");
+    if (lock.TryLock(temp.M("Applications/Demo/setup.state.lock")) != MFileLock::Outcome::Held)
+      return std::string("no lock");
     MSetupTransaction run(temp.M("Applications/Demo/setup.state.journal"));
     run.AddFolders({temp.M("Applications/Demo")});
     run.AddNew(temp.M("Applications/Demo/a.txt"));

@@ -622,10 +622,9 @@ TEST_F(E2EUninstallTest, ALinkedRecordIsNotTheInstallations) {
     std::filesystem::remove_all(harness_.Host("/Library/Keep"));
     Install();
     temp_.WriteFile("root" + row.named, "root's");
-    std::string elsewhere =
-        WithList(temp_.ReadFile("root/Applications/Demo/setup.state"),
-                 "<files enabled=\"1\" currentpath=\"" + row.folder + "\"><file name=\"" +
-                     row.named.substr(row.folder.size() + 1) + "\" op=\"create\"/></files>");
+    std::string elsewhere = WithList(temp_.ReadFile("root/Applications/Demo/setup.state"),
+                                     "<files enabled=\"1\" currentpath=\"" + row.folder + "\"><file name=\"" +
+                                         row.named.substr(row.folder.size() + 1) + "\" op=\"create\"/></files>");
     std::string const mainPath = "mainpath=\"/Applications/Demo\"";
     ASSERT_NE(elsewhere.find(mainPath), std::string::npos) << elsewhere;
     elsewhere.replace(elsewhere.find(mainPath), mainPath.size(), "mainpath=\"" + row.folder + "\"");
