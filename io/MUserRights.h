@@ -2,13 +2,15 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <vector>
 
 // This thread's file-system rights become a user's (their uid, their group as the only one) for
 // the scope, so that a root process changes only what that user could change. The raw system
 // calls change this thread alone; the C library's forms of setgroups would change every thread
-// of the process. Throws an MException when the rights cannot be taken. The scope's end gives
-// back the rights the thread had at its start, so scopes may nest.
+// of the process. Each id is read back once set: when the rights cannot be taken (or did not
+// take), the thread's own are put back and an MException says so. The scope's end gives back the
+// rights the thread had at its start, so scopes may nest.
 class MUserRights {
 public:
   MUserRights(uid_t uid, gid_t gid);
@@ -16,7 +18,13 @@ public:
   MUserRights(MUserRights const&) = delete;
   MUserRights& operator=(MUserRights const&) = delete;
 
+  // The rights of the user the process is elevated for, taken for this thread; null when it is not
+  // elevated and acts with its own.
+  static std::unique_ptr<MUserRights> ForInvokingUser();
+
 private:
+  void GiveBack();
+
   std::vector<gid_t> groups_;
   bool keepGroups_ = false;
   uid_t oldUid_ = 0;

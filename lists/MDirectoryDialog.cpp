@@ -28,6 +28,8 @@ MDirectoryDialog::MDirectoryDialog(MString const& name, MString const& caption, 
   Custom->LayoutRatio.y = 0;
   (new MLayoutBottom(this))->RegisterControl(*Custom);
   if (buttons) Buttons.Create(*this, 1);
+  // The keys move through the folders from the start.
+  Tree->SetFocus();
 }
 
 MDirectoryDialog::~MDirectoryDialog() = default;

@@ -1,5 +1,10 @@
 #include "lists/MDirectoryTreeControl.h"
 
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "core/MError.h"
@@ -8,9 +13,11 @@
 #include "gui/MControlLock.h"
 #include "gui/MLayouts.h"
 #include "io/MFile.h"
+#include "io/MFileSystem.h"
 #include "io/MMLParser.h"
 #include "io/MPathFormat.h"
 #include "io/MSystemPath.h"
+#include "io/MUserRights.h"
 #include "lists/MListIDs.h"
 #include "lists/MMenu.h"
 #include "lists/MTreeControlTImpl.h"
@@ -70,6 +77,26 @@ MString DirectoryTreeRootCaption(MString const& rootPath) {
 // Shows the message of a failed command once the lock is released.
 void ShowFailure(MString const& message, MControl* parent) {
   if (!message.IsEmpty()) MShowError(MContent(message, MContent::SingleLine), parent);
+}
+
+// Asked with the acting user's rights, so the kernel answers for them (faccessat with the
+// effective ids looks at the file-system ones).
+bool MayWriteIn(std::string const& folder) {
+  return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The entry may leave its folder: the user may change the folder and, in a sticky one (/tmp), owns
+// the entry or the folder.
+bool MayTakeOut(std::string const& path, struct stat const& entry) {
+  std::string const folder = path.substr(0, std::max<std::size_t>(path.find_last_of('/'), 1));
+  struct stat st;
+  if (!MayWriteIn(folder) || lstat(folder.c_str(), &st) != 0) return false;
+  uid_t const user = static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1)));
+  return !(st.st_mode & S_ISVTX) || user == 0 || user == st.st_uid || user == entry.st_uid;
+}
+
+void Offered(MButton* button, bool enabled) {
+  if (button && button->IsEnabled() != enabled) button->SetEnabled(enabled ? 1 : 0);
 }
 
 }  // namespace
@@ -157,6 +184,7 @@ void MDirectoryTreeControl::SetSelectedSubPath(MString const& relativePath, char
   ActualiseState();  // the page counts EnsureVisible uses
   EnsureVisible(node);
   SetSelectedItem(node, notify);
+  UpdateButtons();  // without notify no selection event does it
 }
 
 void MDirectoryTreeControl::SetSelectedPath(MString const& path, char notify) {
@@ -183,7 +211,8 @@ void MDirectoryTreeControl::CreateButtons(MLayout* layout, char flat) {
     layout->RegisterControl(*button);
     return button;
   };
-  add("create", MContent(MTranslated("Create"), MContent::SingleLine), &MDirectoryTreeControl::OnDirectoryCreate);
+  CreateButton =
+      add("create", MContent(MTranslated("Create"), MContent::SingleLine), &MDirectoryTreeControl::OnDirectoryCreate);
   RenameButton =
       add("rename", MContent(MTranslated("Rename"), MContent::SingleLine), &MDirectoryTreeControl::OnDirectoryRename);
   DeleteButton =
@@ -203,7 +232,35 @@ MDirectoryTreeDynamic* MDirectoryTreeControl::GetSelectedFolder() {
   return SelectedItem && SelectedItem != Root && IsInTree(SelectedItem) ? SelectedItem : nullptr;
 }
 
+MDirectoryTreeDynamic* MDirectoryTreeControl::GetCreateTarget() {
+  MTreeLock lock(*this, 0);
+  return SelectedItem && IsInTree(SelectedItem) ? SelectedItem : Root;
+}
+
+MDirectoryTreeControl::Offer MDirectoryTreeControl::GetOffer() {
+  MTreeLock lock(*this, 0);
+  Node* const target = GetCreateTarget();
+  Node* const folder = GetSelectedFolder();
+  Offer offer;
+  try {
+    std::unique_ptr<MUserRights> const rights = MUserRights::ForInvokingUser();
+    std::string path;
+    offer.create = target && MFileSystem::ToSystemPath(target->GetPath(), path) && MayWriteIn(path);
+    struct stat entry;
+    if (!folder || !MFileSystem::ToSystemPath(folder->GetPath(), path) || path.size() < 2 ||
+        lstat(path.c_str(), &entry) != 0 || !MayTakeOut(path, entry))
+      return offer;
+    offer.rename = true;
+    // Everything in it goes too; a link goes alone.
+    offer.remove = S_ISLNK(entry.st_mode) || MayWriteIn(path);
+  } catch (MException const&) {
+    offer = Offer();  // nothing is offered with rights that cannot be taken
+  }
+  return offer;
+}
+
 void MDirectoryTreeControl::OnDirectoryCreate(MOnNotifyParams&) {
+  if (!GetOffer().create) return;
   MString name;
   if (!MShowEditText(MContent(MTranslated("Enter new directory name"), MContent::SingleLine), name, 1, this)) return;
   name.CutOff();
@@ -211,11 +268,12 @@ void MDirectoryTreeControl::OnDirectoryCreate(MOnNotifyParams&) {
   {
     MTreeLock lock(*this, 1);
     // Without a selection the folder goes below the root, which is refreshed.
-    Node* const parent = SelectedItem && IsInTree(SelectedItem) ? SelectedItem : Root;
+    Node* const parent = GetCreateTarget();
     if (!parent) return;
     refreshed = parent->GetSubPath();
     try {
       CheckNewName(name);
+      std::unique_ptr<MUserRights> const rights = MUserRights::ForInvokingUser();
       created = MPathFormat<0>::AppendPath(parent->GetPath(), name);
       MFile::CreatePath(created);
     } catch (MException const& e) {
@@ -239,7 +297,7 @@ void MDirectoryTreeControl::OnDirectoryCreate(MOnNotifyParams&) {
 
 void MDirectoryTreeControl::OnDirectoryRename(MOnNotifyParams&) {
   Node* const node = GetSelectedFolder();
-  if (!node) return;
+  if (!node || !GetOffer().rename) return;
   MString name = node->Name;
   MString const prompt = MStringFormatter(MTranslated("Rename directory \"{0}\" to")).arg(node->Name);
   if (!MShowEditText(MContent(prompt, MContent::SingleLine), name, 1, this)) return;
@@ -251,6 +309,7 @@ void MDirectoryTreeControl::OnDirectoryRename(MOnNotifyParams&) {
     if (GetSelectedFolder() != node) return;
     try {
       CheckNewName(name);
+      std::unique_ptr<MUserRights> const rights = MUserRights::ForInvokingUser();
       MString const oldPath = node->GetPath();
       MFile::Rename(oldPath, MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(oldPath), name));
       node->Name = name;
@@ -264,7 +323,7 @@ void MDirectoryTreeControl::OnDirectoryRename(MOnNotifyParams&) {
 
 void MDirectoryTreeControl::OnDirectoryDelete(MOnNotifyParams&) {
   Node* const node = GetSelectedFolder();
-  if (!node) return;
+  if (!node || !GetOffer().remove) return;
   MString const question =
       MStringFormatter(MTranslated("Are you sure you want to delete directory \"{0}\" and all subdirectories?"))
           .arg(node->Name);
@@ -275,7 +334,10 @@ void MDirectoryTreeControl::OnDirectoryDelete(MOnNotifyParams&) {
     if (GetSelectedFolder() != node) return;
     try {
       // Delete never follows a link: a linked folder loses the link, never its content.
-      MFile::Delete(node->GetPath(), 0);
+      {
+        std::unique_ptr<MUserRights> const rights = MUserRights::ForInvokingUser();
+        MFile::Delete(node->GetPath(), 0);
+      }
       DeleteItem(*node, 0);
       Actualise();
     } catch (MException const& e) {
@@ -378,9 +440,11 @@ void MDirectoryTreeControl::Actualise() {
 
 void MDirectoryTreeControl::UpdateButtons() {
   MTreeLock lock(*this, 1);
-  char const enabled = GetSelectedFolder() ? 1 : 0;
-  if (RenameButton && RenameButton->IsEnabled() != (enabled != 0)) RenameButton->SetEnabled(enabled);
-  if (DeleteButton && DeleteButton->IsEnabled() != (enabled != 0)) DeleteButton->SetEnabled(enabled);
+  if (!CreateButton && !RenameButton && !DeleteButton) return;
+  Offer const offer = GetOffer();
+  Offered(CreateButton, offer.create);
+  Offered(RenameButton, offer.rename);
+  Offered(DeleteButton, offer.remove);
 }
 
 void MDirectoryTreeControl::OnSelectionChange(MOnNotifyParams&) { UpdateButtons(); }

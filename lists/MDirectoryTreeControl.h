@@ -22,7 +22,9 @@ extern template class MTreeControlT<MDirectoryTreeDynamic>;
 // The folder commands act on paths the user types while the program may run as root: a typed
 // name is one plain step ("", ".", "..", '/', '\' and the zero character are refused before the
 // disk is touched), rename and delete never act on the root row or without a selection, and a
-// folder is deleted with everything in it without following a link out of it.
+// folder is deleted with everything in it without following a link out of it. In a process
+// elevated for a user they act with that user's rights; each command is offered (its button
+// enabled, its handler acting) only where the acting user may change the folder it acts on.
 //
 // GUI thread; queries take the window lock as reader, changes as writer. The prompts and message
 // boxes of the commands run outside the lock. The selection event is queued.
@@ -77,14 +79,25 @@ public:
   std::unique_ptr<MMenu> RootMenu;
   MStringList RootPaths;
   std::vector<std::unique_ptr<MBitmap>> VolumeIcons;
+  MButton* CreateButton = nullptr;
   MButton* RenameButton = nullptr;
   MButton* DeleteButton = nullptr;
 
 private:
+  // What the acting user may do with the selection, asked with their rights.
+  struct Offer {
+    bool create = false;
+    bool rename = false;
+    bool remove = false;
+  };
+  Offer GetOffer();
   void SetRootContent(MString const& text);
-  // Rename and delete are offered for a selected row below the root only.
+  // Rename and delete are offered for a selected row below the root only; each button only where
+  // the acting user may change the folder.
   void UpdateButtons();
   void OnSelectionChange(MOnNotifyParams& params);
   // The selected node when it is not the root (what rename and delete act on).
   Node* GetSelectedFolder();
+  // Where Create makes its folder: the selection, else the root.
+  Node* GetCreateTarget();
 };

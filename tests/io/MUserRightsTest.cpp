@@ -2,14 +2,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "core/MException.h"
 #include "tests/support/MTempFolder.h"
+#include "tests/support/MTestText.h"
 
 namespace {
 
@@ -55,6 +60,58 @@ TEST(MUserRightsTest, ANestedScopeGivesBackTheRightsItFound) {
   EXPECT_EQ(FileUser(), 0u);
   EXPECT_EQ(FileGroup(), 0u);
   EXPECT_EQ(Groups(), groups);
+}
+
+// Drops capabilities from this thread's effective and permitted sets (for good).
+bool DropCapabilities(std::vector<int> const& capabilities) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (int cap : capabilities) {
+    data[cap / 32].effective &= ~(1u << (cap % 32));
+    data[cap / 32].permitted &= ~(1u << (cap % 32));
+  }
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+// A root that may not change its ids (a service unit without CAP_SETUID or CAP_SETGID) is told
+// so, keeps exactly the ids and groups it had, and the scope's work never runs as root.
+TEST(MUserRightsTest, RightsThatCannotBeTakenThrowAndLeaveTheThreadAsItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct Case {
+    char const* label;
+    std::vector<int> dropped;
+  } const cases[] = {
+      {"no CAP_SETUID", {CAP_SETUID}},
+      {"no CAP_SETGID", {CAP_SETGID}},
+      {"neither", {CAP_SETUID, CAP_SETGID}},
+  };
+  for (Case const& c : cases) {
+    MTempFolder temp;
+    ASSERT_EQ(chmod(temp.Path().c_str(), 01777), 0);
+    pid_t const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::vector<gid_t> const groups = Groups();
+      if (!DropCapabilities(c.dropped)) _exit(10);
+      try {
+        MUserRights rights(4001, 4001);
+        MakerOf(temp, "made");
+        _exit(11);
+      } catch (MException const& e) {
+        if (Text(e.message) != "Cannot act with the rights of user 4001: this process may not take them.") _exit(12);
+      }
+      if (FileUser() != 0 || FileGroup() != 0) _exit(13);
+      if (Groups() != groups) _exit(14);
+      _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << c.label;
+    // 10: could not drop, 11: no throw, 12: another text, 13: ids changed, 14: groups changed.
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.label;
+    EXPECT_FALSE(temp.Present("made")) << c.label;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
-// The folder-choosing dialog: its window and tree, and what OK and Cancel give back.
+// The folder-choosing dialog: its window and tree, what OK and Cancel give back, and whose rights
+// its folder commands use.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "io/MElevationTestSeam.h"
 #include "lists/MDirectoryDialog.h"
 #include "tests/lists/DirectoryTreeTestSupport.h"
 #include "tests/widgets/KeyboardTestSupport.h"
@@ -24,6 +30,7 @@ TEST_F(DirectoryDialogTest, OkGivesTheSelectedFolderAndCancelNothing) {
     EXPECT_EQ(kbdtest::Find(dialog, "custom"), dialog.Custom);
     ASSERT_NE(dialog.Buttons.Ok, nullptr);
     EXPECT_TRUE(dialog.Buttons.Ok->Default);
+    EXPECT_TRUE(dialog.Tree->IsFocused()) << "the keys move through the folders";
     system.ScriptCall([&] { dialog.Tree->SetSelectedSubPath(MString("a/b"), 1); });
     system.ScriptClick(MString(), MString(ok ? "okbutton" : "cancelbutton"));
     EXPECT_EQ(dialog.DoModal(MControl::KeepOwner()), ok ? MModalValue::Ok : MModalValue::Cancel);
@@ -39,6 +46,91 @@ TEST_F(DirectoryDialogTest, AtTheFileSystemRootItHasTheFolderAndRootButtons) {
     EXPECT_NE(dynamic_cast<MButton*>(kbdtest::Find(*dialog.Tree, id)), nullptr) << id;
   EXPECT_EQ(kbdtest::Find(dialog, "okbutton"), nullptr) << "no buttons asked for";
   EXPECT_EQ(Text(dialog.Tree->GetRootPath()), "/");
+}
+
+// Elevated for user 4321, the dialog offers each command (button and handler alike) exactly where
+// that user may change the folder, and acts with the user's rights: never in another user's home,
+// in a root folder holding another installation or on another user's folder in a sticky one;
+// always in the user's own folder, where what the user may not remove stays.
+TEST_F(DirectoryDialogTest, ElevatedForAUserItsCommandsHaveThatUsersRights) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t user = 4321, other = 4322;
+  ASSERT_EQ(chmod(sandbox.Path().c_str(), 0755), 0);
+  auto folder = [&](char const* path, uid_t owner, mode_t mode) {
+    std::string const at = sandbox.At(std::string("tree/") + path);
+    std::filesystem::create_directories(at);
+    ASSERT_EQ(chown(at.c_str(), owner, owner), 0);
+    ASSERT_EQ(chmod(at.c_str(), mode), 0);
+  };
+  folder("victim", other, 0700);
+  sandbox.WriteFile("tree/victim/data", "the victim's");
+  folder("products/DemoB", 0, 0755);
+  sandbox.WriteFile("tree/products/DemoB/setup.state", "<setup/>");
+  folder("tester/own", user, 0755);
+  folder("tester/mixed/roots", 0, 0755);
+  sandbox.WriteFile("tree/tester/mixed/roots/file", "root's");
+  folder("tester/mixed", user, 0755);
+  folder("tester", user, 0755);
+  folder("shared/others", other, 0777);
+  folder("shared", 0, 01777);
+  MSetElevationForTests(user, user, sandbox.M("tree/tester"));
+  struct Elevated {
+    ~Elevated() { MClearElevationForTests(); }
+  } elevated;
+
+  struct Row {
+    char const* folder;
+    bool create, rename, remove;
+    char const* kept;  // what the user may not remove, left by the delete
+  } const rows[] = {
+      {"victim", false, false, false, nullptr},
+      {"products", false, false, false, nullptr},
+      {"products/DemoB", false, false, false, nullptr},
+      {"tester", true, false, false, nullptr},
+      {"shared/others", true, false, false, nullptr},
+      {"tester/own", true, true, true, nullptr},
+      {"tester/mixed", true, true, true, "tree/tester/mixed2/roots/file"},
+  };
+  MDirectoryDialog dialog(MString("Install"), MString("Choose"), sandbox.M("tree"), 1);
+  MDirectoryTreeControl& tree = *dialog.Tree;
+  MOnNotifyParams params(&tree);
+  for (Row const& row : rows) {
+    std::string const path = sandbox.At(std::string("tree/") + row.folder);
+    std::string const renamed = path + "2";
+    std::string const before = Snapshot(sandbox.Path());
+    tree.SetSelectedSubPath(Utf8(row.folder), 0);
+    ASSERT_EQ(Text(tree.GetSubPath(tree.SelectedItem)), row.folder);
+    EXPECT_EQ(tree.CreateButton->IsEnabled(), row.create) << row.folder;
+    EXPECT_EQ(tree.RenameButton->IsEnabled(), row.rename) << row.folder;
+    EXPECT_EQ(tree.DeleteButton->IsEnabled(), row.remove) << row.folder;
+
+    // A command not offered asks nothing and does nothing.
+    if (row.create) AnswerPrompt(MString("made"));
+    tree.OnDirectoryCreate(params);
+    struct stat made;
+    bool const created = lstat((path + "/made").c_str(), &made) == 0;
+    EXPECT_EQ(created, row.create) << row.folder;
+    if (created) {
+      EXPECT_EQ(made.st_uid, user) << row.folder << ": made with the user's rights";
+      std::filesystem::remove(path + "/made");
+    }
+    tree.SetSelectedSubPath(Utf8(row.folder), 0);
+    if (row.rename) AnswerPrompt(Utf8(std::filesystem::path(renamed).filename().string()));
+    tree.OnDirectoryRename(params);
+    EXPECT_EQ(std::filesystem::exists(renamed), row.rename) << row.folder;
+    if (row.remove) AnswerBox(0);  // Yes
+    if (row.kept) AnswerBox(0);    // the error
+    tree.OnDirectoryDelete(params);
+    EXPECT_EQ(std::filesystem::exists(path) || std::filesystem::exists(renamed), !row.remove || row.kept)
+        << row.folder;
+    if (row.kept) {
+      EXPECT_EQ(sandbox.ReadFile(row.kept), "root's") << row.folder;
+    }
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << row.folder;
+    if (!row.create && !row.rename && !row.remove) {
+      EXPECT_EQ(Snapshot(sandbox.Path()), before) << row.folder;
+    }
+  }
 }
 
 }  // namespace

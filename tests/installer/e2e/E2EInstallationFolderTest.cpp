@@ -3,7 +3,8 @@
 // folder page, a text with ".." or not from the root is shown as the folder it names, a folder of
 // other items asks first, and a second installer into a folder whose update manager runs is told
 // so, writes nothing and is back on the folder page. Without administrator rights, an installer
-// into root's installation is told that they are needed.
+// into root's installation is told that they are needed. The folder page's Browse dialog changes
+// folders with the user's rights only.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -393,6 +394,92 @@ TEST_F(E2EInstallationFolderTest, AUsersRunOnRootsFolderIsToldThatAdministratorR
     EXPECT_EQ(harness_.RootsObjects(), before) << row.name;
     EXPECT_EQ(There(lock), row.rootsLock) << row.name;
     std::filesystem::remove(harness_.Host(lock));
+  }
+}
+
+// The folder page's Browse dialog creates, renames and deletes with the rights of the user the run
+// is elevated for: in another user's home, in a root folder holding another product's
+// installation and in a root folder of the system no command is offered and nothing changes; in
+// the user's own folder each is done, and what it makes is the user's.
+TEST_F(E2EInstallationFolderTest, TheBrowseDialogChangesFoldersWithTheUsersRightsOnly) {
+  auto folder = [&](std::string const& path, uid_t owner, mode_t mode) {
+    std::filesystem::create_directories(harness_.Host(path));
+    ASSERT_EQ(chown(harness_.Host(path).c_str(), owner, owner), 0);
+    ASSERT_EQ(chmod(harness_.Host(path).c_str(), mode), 0);
+  };
+  struct Row {
+    char const* folder;
+    char const* command;
+    bool done;
+    char const* changed;  // what is there once the command is done
+  } const rows[] = {
+      {"/Users/victim", "delete", false, ""},
+      {"/Users/victim", "create", false, ""},
+      {"/Sentinel/products", "delete", false, ""},
+      {"/Sentinel/etc", "rename", false, ""},
+      {"/Users/tester/Own", "create", true, "/Users/tester/Own/made"},
+      {"/Users/tester/Own/old", "rename", true, "/Users/tester/Own/made"},
+      {"/Users/tester/Own/gone", "delete", true, ""},
+  };
+  // Every object of the three folders with its owner.
+  auto objects = [&] {
+    std::string text;
+    for (char const* top : {"/Users/victim", "/Users/tester/Own", "/Sentinel"}) {
+      std::error_code gone;
+      for (auto const& entry : std::filesystem::recursive_directory_iterator(harness_.Host(top), gone)) {
+        struct stat st;
+        if (lstat(entry.path().c_str(), &st) == 0)
+          text += entry.path().string().substr(harness_.Host("").size()) + " " + std::to_string(st.st_uid) + "\n";
+      }
+    }
+    return text;
+  };
+  std::string const bundle = InstallerBundle();
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(harness_.Host("/Sentinel"));
+    std::filesystem::remove_all(harness_.Host("/Users/victim"));
+    std::filesystem::remove_all(harness_.Host("/Users/tester/Own"));
+    folder("/Users/victim", 4322, 0700);
+    temp_.WriteFile("root/Users/victim/data", "the victim's");
+    folder("/Sentinel/products/DemoB", 0, 0755);
+    temp_.WriteFile("root/Sentinel/products/DemoB/setup.state", "<setup/>");
+    temp_.WriteFile("root/Sentinel/etc/passwd", "root's");
+    folder("/Users/tester/Own/old", e2e::TesterUid, 0755);
+    folder("/Users/tester/Own/gone/inner", e2e::TesterUid, 0755);
+    folder("/Users/tester/Own/gone", e2e::TesterUid, 0755);
+    folder("/Users/tester/Own", e2e::TesterUid, 0755);
+    std::string const before = objects();
+    e2e::Result const r = harness_.Wait(Start(
+        bundle, "run",
+        std::string(Wizard) + "components | click | Next\n" + Wizard + "directories | click | destinationbrowse\n" +
+            "window Directory_ | pick | " + row.folder + "\nwindow Directory_ | click | " + row.command +
+            "\nwindow EditDialog | type | Editor | made\nwindow EditDialog | click | Ok\n"
+            "box Are you sure | answer | Button0\nbox could not | answer | Button0\n"
+            "window Directory_ | end | cancel\n" +
+            Wizard + "directories | stop\n"));
+    std::string const transcript = Transcript("run");
+    std::string const label = std::string(row.command) + " " + row.folder;
+    EXPECT_EQ(r.status, 0) << label << r.errors << transcript;
+    EXPECT_NE(transcript.find("picked " + std::string(row.folder)), std::string::npos) << label << transcript;
+    // A command the user may not give is not offered: no question, no prompt, no failure.
+    EXPECT_EQ(e2e::Occurrences(transcript, "rule 5 type") + e2e::Occurrences(transcript, "rule 7 answer"),
+              row.done ? 1 : 0)
+        << label << transcript;
+    EXPECT_EQ(e2e::Occurrences(transcript, "rule 8 answer"), 0) << label << transcript;
+    std::string const after = objects();
+    if (!row.done) {
+      EXPECT_EQ(after, before) << label;
+      continue;
+    }
+    EXPECT_NE(after, before) << label;
+    if (*row.changed) {
+      struct stat st;
+      ASSERT_EQ(lstat(harness_.Host(row.changed).c_str(), &st), 0) << label;
+      EXPECT_EQ(st.st_uid, e2e::TesterUid) << label;
+    }
+    if (std::string(row.command) != "create") {
+      EXPECT_FALSE(There(row.folder)) << label;
+    }
   }
 }
 
