@@ -257,6 +257,7 @@ std::unique_ptr<MUserRights> TakeRights(MString const& folder, std::string& trus
   struct stat opened {};
   Acting const acting =
       ActingFor(resolved, fstat(stream.GetDescriptor(), &opened) == 0 ? static_cast<long long>(opened.st_uid) : -1);
+  if (actingUser) *actingUser = acting.writers.user;
   Word word = JudgeRecord(stream.GetDescriptor(), resolved, acting.writers);
   if (word != Word::Root) {
     // Root's own installation below a folder of someone else's is root's word all the same; the
@@ -280,7 +281,6 @@ std::unique_ptr<MUserRights> TakeRights(MString const& folder, std::string& trus
     }
     case Word::User:
       if (record) MInstallationRecord::Load(*record, stream);
-      if (actingUser) *actingUser = acting.writers.user;
       return std::make_unique<MUserRights>(acting.writers.user, acting.group);
     case Word::Others:
     case Word::Missing:

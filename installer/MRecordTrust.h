@@ -92,8 +92,9 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& t
 // run too: the one read a caller may act on, as a record swapped after the judgement is another.
 // held, when given, gets the identity of the folder root's own installation was held in (below a
 // folder of someone else's), for the writes to check they still reach that folder. actingUser, when
-// given, gets whom the run acts for on the record: the user whose rights were taken, else 0 (root's
-// word, or a user's own run).
+// given, gets whom the run acts for on the record (ActingFor's user: the user it is elevated for,
+// or in root's own run the record's one user besides root), 0 for root alone and in a user's own
+// run: what the run starts for it runs as that user.
 struct HeldFolder {
   bool valid = false;
   dev_t device = 0;

@@ -241,7 +241,7 @@ private:
   bool entryCommitted_ = false;
   bool entryRefused_ = false;
   bool entryNothingLeft_ = true;
-  // Whom the entry's program runs for: the user of the record judged, 0 for root's word.
+  // Whom the entry's program runs for: whom the run acts for on the record judged (0: root alone).
   uid_t entryUser_ = 0;
   // The total bar's steps: the entries to install and those recorded (worker thread).
   int progressEntries_ = 1;
