@@ -17,6 +17,7 @@
 #include "core/MRand.h"
 #include "core/MTestSeam.h"
 #include "core/MTranslator.h"
+#include "installer/MRecordTrust.h"
 #include "installer/MRunLock.h"
 #include "installer/MSetupTestSeam.h"
 #include "io/MAtomicFileStream.h"
@@ -725,7 +726,7 @@ void Downloader::Finish() {
             nullptr, 1)) {
       MString program = MPathFormat<0>::AppendPath(folder_, entry);
       program << "/Contents/MacOS/setup.bin";
-      if (MFile::ExecuteUntrustedFile(program)) {
+      if (MFile::ExecuteUntrustedFile(program, MRecordTrust::RunUser())) {
         MString line("Started ");
         line << program << " as the invoking user.";
         MCHARBuffer const text = line.GetUTF8(true);

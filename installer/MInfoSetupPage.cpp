@@ -4,6 +4,7 @@
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "gui/MLayouts.h"
+#include "installer/MRecordTrust.h"
 #include "installer/MResultTexts.h"
 #include "installer/MSetupConfig.h"
 #include "installer/MSetupDefinition.h"
@@ -146,7 +147,7 @@ void MInfoSetupPage::RunExecute(MXmlItem& execute) {
     if (address)
       MFile::ExecuteWWW(destination);
     else
-      MFile::ExecuteUntrustedFile(destination, MPathFormat<0>::ExtractPath(destination), wait);
+      MFile::ExecuteUntrustedFile(destination, MRecordTrust::RunUser(), MPathFormat<0>::ExtractPath(destination), wait);
   } catch (MException const& e) {
     MShowError(MContent(e.message, MContent::SingleLine), this);
   }

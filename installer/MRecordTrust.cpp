@@ -1,7 +1,6 @@
 #include "installer/MRecordTrust.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MFileSystem.h"
+#include "io/MInvokingUser.h"
 #include "io/MPathFormat.h"
 #include "io/MPathSteps.h"
 #include "io/MUserRights.h"
@@ -51,6 +51,27 @@ int HoldRootsOwn(std::string const& resolved, struct stat const& record) {
   return folder.Release();
 }
 
+namespace {
+
+// A user is acted for only as the system names them: an id without a password entry has no group
+// of its own to take, and its rights would be guessed.
+[[noreturn]] void ThrowUnnamedUser(uid_t uid, std::string const& owned) {
+  if (owned.empty())
+    MThrowText(MStringFormatter(MTranslated("Nothing was changed, as this run was started for the user id {0}, which "
+                                            "names no user of this system."))
+                   .arg(MFileSystem::FromSystemPath(MInvokingUser::ProcessText().c_str()))
+                   .GetString(),
+               0);
+  MThrowText(MStringFormatter(MTranslated("Nothing was changed, as {0} is owned by the user id {1}, which names no "
+                                          "user of this system."))
+                 .arg(MFileSystem::FromSystemPath(owned.c_str()))
+                 .arg(static_cast<long long>(uid))
+                 .GetString(),
+             0);
+}
+
+}  // namespace
+
 Acting ActingFor(std::string const& folder, long long recordOwner) {
   Acting acting;
   uid_t uid;
@@ -63,22 +84,27 @@ Acting ActingFor(std::string const& folder, long long recordOwner) {
     return acting;
   }
   if (geteuid() != 0) return acting;
+  MInvokingUser::Reading const reading = MInvokingUser::ReadProcess();
+  if (reading.named == MInvokingUser::Named::User || reading.named == MInvokingUser::Named::Invalid)
+    ThrowUnnamedUser(reading.uid, std::string());
   acting.judged = true;
   // The first user besides root found: any other one fails the judgement on their object.
   uid_t user = recordOwner > 0 ? static_cast<uid_t>(recordOwner) : 0;
+  std::string owned = user != 0 ? MInstallationRecord::PathIn(folder) : std::string();
   for (std::string at = folder; user == 0 && !at.empty() && at[0] == '/';) {
     struct stat st;
-    if (lstat(at.c_str(), &st) == 0 && st.st_uid != 0) user = st.st_uid;
+    if (lstat(at.c_str(), &st) == 0 && st.st_uid != 0) {
+      user = st.st_uid;
+      owned = at;
+    }
     if (at == "/") break;
     at.erase(std::max<std::size_t>(at.find_last_of('/'), 1));
   }
   acting.writers.user = user;
-  acting.group = user;
   if (user != 0) {
-    passwd entry;
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found) acting.group = found->pw_gid;
+    MInvokingUser::Account account;
+    if (!MInvokingUser::LookUp(user, account)) ThrowUnnamedUser(user, owned);
+    acting.group = account.gid;
   }
   return acting;
 }
@@ -211,8 +237,9 @@ void CheckWrittenFor(MXmlItem const& record, MString const& folder, std::string 
 
 // record, when given, gets the one read of the record, from the descriptor that was judged.
 std::unique_ptr<MUserRights> TakeRights(MString const& folder, std::string& trusted, MXmlItem* record,
-                                         HeldFolder* heldFolder) {
+                                         HeldFolder* heldFolder, uid_t* actingUser) {
   trusted.clear();
+  if (actingUser) *actingUser = 0;
   if (!ActingFor(std::string(), -1).judged) {
     if (record) {
       MFileStream stream;
@@ -231,6 +258,7 @@ std::unique_ptr<MUserRights> TakeRights(MString const& folder, std::string& trus
   struct stat opened {};
   Acting const acting =
       ActingFor(resolved, fstat(stream.GetDescriptor(), &opened) == 0 ? static_cast<long long>(opened.st_uid) : -1);
+  if (actingUser) *actingUser = acting.writers.user;
   Word word = JudgeRecord(stream.GetDescriptor(), resolved, acting.writers);
   if (word != Word::Root) {
     // Root's own installation below a folder of someone else's is root's word all the same; the
@@ -265,12 +293,12 @@ std::unique_ptr<MUserRights> TakeRights(MString const& folder, std::string& trus
 }  // namespace
 
 std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted) {
-  return TakeRights(folder, trusted, nullptr, nullptr);
+  return TakeRights(folder, trusted, nullptr, nullptr, nullptr);
 }
 
 std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted, MXmlItem& record,
-                                           HeldFolder* held) {
-  return TakeRights(folder, trusted, &record, held);
+                                           HeldFolder* held, uid_t* actingUser) {
+  return TakeRights(folder, trusted, &record, held, actingUser);
 }
 
 void CheckPlacedInside(MXmlItem const& record, std::string const& trusted) {

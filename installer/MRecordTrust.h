@@ -29,6 +29,8 @@ using MRootOwnership::Writers;
 // run (a root shell, sudo) has no user to act for: the record's writers are as they are, root and
 // the one user who owns the record or a folder of its path (root alone where none does); a second
 // such user makes the record nobody's word. A user's own run is not judged: it has its rights.
+// Throws an MException naming the cause when the user found, or the one the run was started for,
+// is an id the system names no user for.
 struct Acting {
   bool judged = false;
   bool elevated = false;
@@ -37,6 +39,10 @@ struct Acting {
 };
 // record: the record's owner as it was opened or looked at, or -1 when there is none.
 Acting ActingFor(std::string const& folder, long long recordOwner);
+
+// Whom a run acts for where no record decides (a definition's program, a download): the user it is
+// elevated for, else 0 (root alone in root's own run; a user's own run starts things as itself).
+inline uid_t RunUser() { return ActingFor(std::string(), -1).writers.user; }
 
 // A record with a second name (a hard link) may be another installation's, whoever could write it.
 inline bool IsLinkedElsewhere(unsigned long long links) { return links > 1; }
@@ -85,14 +91,17 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& t
 // The same, with record loaded (bounded) from the very descriptor that was judged, in a user's own
 // run too: the one read a caller may act on, as a record swapped after the judgement is another.
 // held, when given, gets the identity of the folder root's own installation was held in (below a
-// folder of someone else's), for the writes to check they still reach that folder.
+// folder of someone else's), for the writes to check they still reach that folder. actingUser, when
+// given, gets whom the run acts for on the record (ActingFor's user: the user it is elevated for,
+// or in root's own run the record's one user besides root), 0 for root alone and in a user's own
+// run: what the run starts for it runs as that user.
 struct HeldFolder {
   bool valid = false;
   dev_t device = 0;
   ino_t inode = 0;
 };
 std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted, MXmlItem& record,
-                                           HeldFolder* held = nullptr);
+                                           HeldFolder* held = nullptr, uid_t* actingUser = nullptr);
 
 // Every tree the record's "files" elements (and their copies) place lies in the trusted folder;
 // else an MException naming the first that does not.

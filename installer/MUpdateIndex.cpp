@@ -152,35 +152,37 @@ void CheckIndexBounds(MXmlItem const& index) {
 void MSetUpdateServerPortForTests(int port) { UpdateServerPortSeam::Set(port); }
 #endif
 
-void MUpdateInstallerWindow::DeriveAddress() {
-  if (!setupState.HasAttribute(MString("updateaddress"))) {
+void MUpdateInstallerWindow::DeriveAddress(MXmlItem& state, MString& host, MString& path) {
+  if (!state.HasAttribute(MString("updateaddress"))) {
     // Throws without "id": no way to name the product to the maker's server.
-    MString name = setupState.GetExistingAttribute(MString("id"));
+    MString name = state.GetExistingAttribute(MString("id"));
     name << "mac";
-    serverHost = MString(MSetupConfig::UpdateServerHost);
+    host = MString(MSetupConfig::UpdateServerHost);
     // Encoded as a query value: an "&", "#" or "=" in the id would change the query.
-    requestPath = MString("/downloadupdate/?name=");
-    requestPath << MHTTPStream::GetHTTPString(name) << "&";
+    path = MString("/downloadupdate/?name=");
+    path << MHTTPStream::GetHTTPString(name) << "&";
     return;
   }
   MString address;
-  if (setupState.HasAttribute(MString("updateaddressmac"))) {
-    address = setupState.GetAttribute();
+  if (state.HasAttribute(MString("updateaddressmac"))) {
+    address = state.GetAttribute();
   } else {
-    address = setupState.GetAttribute(MString("updateaddress"), MString());
+    address = state.GetAttribute(MString("updateaddress"), MString());
     address << "mac";
   }
   int const slash = address.Search(MChar('/'), 0);
   if (slash < 0) {
-    serverHost = address;
-    requestPath = MString("/");
+    host = address;
+    path = MString("/");
   } else {
-    serverHost = address.GetSubString(0, slash);
-    requestPath = address.GetSubString(slash, address.GetLength());
-    if (requestPath[requestPath.GetLength() - 1].code != '/') requestPath << "/";
+    host = address.GetSubString(0, slash);
+    path = address.GetSubString(slash, address.GetLength());
+    if (path[path.GetLength() - 1].code != '/') path << "/";
   }
-  requestPath << "?";
+  path << "?";
 }
+
+void MUpdateInstallerWindow::DeriveAddress() { DeriveAddress(setupState, serverHost, requestPath); }
 
 void MUpdateInstallerWindow::ReceiveUpdateList() {
   try {

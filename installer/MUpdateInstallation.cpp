@@ -243,6 +243,29 @@ MString MUpdateInstallerWindow::ChangeProblem() {
   return found;
 }
 
+void MUpdateInstallerWindow::CheckListedFrom(MXmlItem& record) const {
+  MString host, path;
+  try {
+    DeriveAddress(record, host, path);
+  } catch (MException&) {
+    // A record that names no server names another one than the index came from.
+  }
+  // Exactly: a host that differs only in a diacritic is another host.
+  auto same = [](MString const& a, MString const& b) {
+    if (a.GetLength() != b.GetLength()) return false;
+    for (int i = 0; i < a.GetLength(); ++i)
+      if (a[i].code != b[i].code) return false;
+    return true;
+  };
+  if (same(host, serverHost) && same(path, requestPath)) return;
+  MThrowText(MStringFormatter(MTranslated("Nothing was changed, as the record of the installation, {0}, no longer "
+                                          "names the update server the updates were listed from, {1}."))
+                 .arg(MInstallationRecord::PathIn(MFile::GetCurrentPath()))
+                 .arg(serverHost)
+                 .GetString(),
+             0);
+}
+
 bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   StartEntry(entry);
   bool const package = Flag(entry, "package");
@@ -274,7 +297,14 @@ void MUpdateInstallerWindow::CommitEntry(MXmlItem& entry, bool package, MLargeRe
   std::unique_ptr<MUserRights> rights;
   MRecordTrust::HeldFolder held;
   try {
-    rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted, record, &held);
+    uid_t user = 0;
+    rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted, record, &held, &user);
+    // Every value the entry acts on comes from this read: the folder its program runs in, whom it
+    // runs for and, for an index already fetched, the server the index came from.
+    MString const judgedMainPath = record.GetExistingAttribute(MString("mainpath"));
+    if (!updateItem) CheckListedFrom(record);
+    mainPath = judgedMainPath;
+    entryUser_ = user;
   } catch (MException&) {
     entryRefused_ = true;
     throw;
@@ -345,7 +375,7 @@ bool MUpdateInstallerWindow::FinishEntry(MXmlItem& entry) {
     });
   if (entry.HasAttribute(MString("execute"))) {
     MString const program = ProgramPath(mainPath, entry.GetAttribute());
-    MFile::ExecuteUntrustedFile(program, mainPath, restart ? 0 : 1);
+    MFile::ExecuteUntrustedFile(program, entryUser_, mainPath, restart ? 0 : 1);
   }
   return restart;
 }

@@ -85,6 +85,7 @@ public:
 
   // serverHost and requestPath from the state; throws without "updateaddress" and "id".
   void DeriveAddress();
+  static void DeriveAddress(MXmlItem& state, MString& host, MString& path);
   // What one index may hold: the index comes over plain HTTP, and every entry becomes a list row.
   static constexpr int MaxIndexEntries = 1000;
   static constexpr int MaxIndexTextLength = 4096;
@@ -214,6 +215,8 @@ private:
   void CommitEntry(MXmlItem& entry, bool package, MLargeResourceLibrary& archive, MXmlItem& record,
                    MStringList& leftOutHere);
   void NoteInstalled(MString const& name, MXmlItem const& record, MStringList const& leftOutHere);
+  // The record judged for an entry names the server the index was fetched from; else an MException.
+  void CheckListedFrom(MXmlItem& record) const;
   bool FinishEntry(MXmlItem& entry);
   // Exit's question during the work, and on Yes the stop and its notice.
   void AskToStop();
@@ -238,6 +241,8 @@ private:
   bool entryCommitted_ = false;
   bool entryRefused_ = false;
   bool entryNothingLeft_ = true;
+  // Whom the entry's program runs for: whom the run acts for on the record judged (0: root alone).
+  uid_t entryUser_ = 0;
   // The total bar's steps: the entries to install and those recorded (worker thread).
   int progressEntries_ = 1;
   int progressRecorded_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
@@ -152,19 +154,21 @@ public:
   // any other folder goes to the desktop's opener; arguments, working folder and wait play no
   // part there and 0 comes back at once.
   static int ExecuteFile(MString const& path, MStringList const* arguments, MString const& workingFolder, char wait);
-  // Starts a program file without arguments for the user the run is for (a program a definition,
-  // a record or a download names, which that user may have chosen or put in place). A process
-  // elevated for a user (PKEXEC_UID) runs it as that user (uid, gid, groups and HOME taken from
-  // the user's password entry in the child before it starts), never as root; a run of root's own
-  // (no user named) starts it only when the file, every link on its way and every folder above it
-  // only root can change, and throws "Could not execute file \"{0}\", as others than root may
-  // change {1}." naming the first object that fails. An elevated child reads standard input from
-  // /dev/null. An unelevated process starts it as itself. A bundle runs its Contents/MacOS
-  // program and a plain folder goes to the desktop's opener, neither waited for nor in the
-  // working folder. Otherwise in the working folder when one is given; with wait, returns after
-  // the program ended. True when it runs as the invoking user. Throws "Could not execute file
+  // Starts a program file without arguments for the user the run acts for (a program a definition,
+  // a record or a download names, which that user may have chosen or put in place), given by the
+  // caller, never guessed from the environment. A root process acting for a user (user not 0) runs
+  // it as that user: uid, gid, groups, HOME, USER, LOGNAME and SHELL from the user's password entry,
+  // PKEXEC_UID not passed on, standard input from /dev/null; a user the system does not name starts
+  // nothing. Root acting for itself alone (user 0) starts it, with standard input from /dev/null,
+  // only when the file, every link on its way and every folder above it only root can change, and
+  // throws "Could not execute file \"{0}\", as others than root may change {1}." naming the first
+  // object that fails. A process of a user's own starts it as itself. A bundle runs its
+  // Contents/MacOS program and a plain folder goes to the desktop's opener, neither waited for nor
+  // in the working folder. Otherwise in the working folder when one is given; with wait, returns
+  // after the program ended. True when it runs as the user. Throws "Could not execute file
   // \"{0}\"." when it cannot be started (or the working folder cannot be entered).
-  static bool ExecuteUntrustedFile(MString const& path, MString const& workingFolder = MString(), char wait = 0);
+  static bool ExecuteUntrustedFile(MString const& path, uid_t user, MString const& workingFolder = MString(),
+                                   char wait = 0);
   // Hands an address (a path starting with '/' becomes a file:// address) to the desktop's
   // opener, as the invoking user when the process was elevated. A text starting with '-' (an
   // option to the opener) is not handed on. Reports nothing.

@@ -15,6 +15,7 @@
 #include "core/MTestSeam.h"
 #include "io/MFileServicesTestSeam.h"
 #include "io/MFileSystem.h"
+#include "io/MInvokingUser.h"
 #include "io/MPathFormat.h"
 #include "io/MProcess.h"
 #include "io/MRootOwnership.h"
@@ -41,14 +42,35 @@ int RunAndWait(ChildPlan& plan, MString const& path) {
   return status;
 }
 
-// The opener for an address or a folder, as the invoking user.
-bool PrepareOpener(std::string const& target, ChildPlan& plan) {
+// The child for the user a root process acts for (0: root alone, whose child gets no terminal
+// input either); a process of a user's own starts it as itself. False when root acts for a user
+// the system does not name: nothing may be started.
+bool PrepareUser(uid_t user, ChildPlan& plan) {
+  if (geteuid() != 0) return true;
+  if (user == 0) {
+    plan.nullInput = true;
+    return true;
+  }
+  MInvokingUser::Account account;
+  if (!MInvokingUser::LookUp(user, account)) return false;
+  MProcess::BecomeUser(plan, account);
+  return true;
+}
+
+// Whom this process acts for when it opens something for its user: the user of its elevation, or
+// root alone in root's own run. False when PKEXEC_UID cannot be read.
+bool ProcessUser(uid_t& user) {
+  MInvokingUser::Reading const reading = MInvokingUser::ReadProcess();
+  user = reading.named == MInvokingUser::Named::User ? reading.uid : 0;
+  return reading.named != MInvokingUser::Named::Invalid;
+}
+
+// The opener for an address or a folder, as the user.
+bool PrepareOpener(std::string const& target, uid_t user, ChildPlan& plan) {
   MString program = OpenerProgram::Get();
   if (program.IsEmpty()) program = MString("/usr/bin/xdg-open");
   std::string p;
-  if (!ToSystemPath(program, p) || !MProcess::PrepareInvokingUser(plan)) return false;
-  // Root's own run has no user to hand the terminal to either.
-  if (MProcess::IsRootsOwnRun()) plan.nullInput = true;
+  if (!ToSystemPath(program, p) || !PrepareUser(user, plan)) return false;
   plan.candidates.push_back(p);
   plan.arguments = {p, target};
   plan.Seal();
@@ -77,88 +99,109 @@ MString FindBundleProgram(MString const& bundle, MString const& macos) {
   return only;
 }
 
-// Walks path from "/" as the system would, following links, and holds root to the ownership rule
-// at every step: each folder only root can change, or sticky and root's with root's object in it
-// (nobody else may remove or rename that), every link root's in such a folder, and at the end a
-// regular file only root can change. True with resolved, the path the links lead to: what runs
-// there is what was checked. False with changeable, the first object others than root could
-// change, or with changeable empty when the path names no program.
-bool FindRootOnlyWay(std::string const& path, std::string& resolved, std::string& changeable) {
-  changeable.clear();
+// Walks a path from "/" as the system would, following links, and holds root to the ownership
+// rule at every step: each folder only root can change, or sticky and root's with root's object in
+// it (nobody else may remove or rename that), every link root's in such a folder, and at the end a
+// regular file only root can change. Found: resolved is the path the links lead to, so what runs
+// there is what was checked. Refused: changeable is the first object others than root could
+// change, or empty when the path names no program.
+class RootOnlyWalk {
+public:
+  enum class Outcome { Found, Refused };
+  Outcome Walk(std::string const& path, std::string& resolved, std::string& changeable);
+
+private:
+  enum class Step { Next, Found, Refused };
   struct Folder {
     std::string path;
     bool sticky;  // passes only as a sticky folder of root's
   };
-  std::vector<Folder> folders;
+  // The components of text onto the names still to walk, the first one last.
+  void Push(std::string const& text);
+  Step Enter(std::string const& name);
+  Step FollowLink(std::string const& next, struct stat const& st);
+  Step Refuse(std::string const& at) {
+    changeable_ = at;
+    return Step::Refused;
+  }
+
+  std::vector<Folder> folders_;
+  std::vector<std::string> pending_;
+  int links_ = 0;
+  std::string resolved_;
+  std::string changeable_;
+};
+
+void RootOnlyWalk::Push(std::string const& text) {
+  std::size_t end = text.size();
+  for (;;) {
+    std::size_t const slash = end == 0 ? std::string::npos : text.rfind('/', end - 1);
+    std::size_t const start = slash == std::string::npos ? 0 : slash + 1;
+    if (end > start) pending_.push_back(text.substr(start, end - start));
+    if (slash == std::string::npos || slash == 0) break;
+    end = slash;
+  }
+}
+
+RootOnlyWalk::Outcome RootOnlyWalk::Walk(std::string const& path, std::string& resolved, std::string& changeable) {
+  changeable.clear();
   struct stat st;
-  if (path.empty() || path[0] != '/' || lstat("/", &st) != 0) return false;
+  if (path.empty() || path[0] != '/' || lstat("/", &st) != 0) return Outcome::Refused;
   if (!MRootOwnership::IsRootOnly(st)) {
     changeable.push_back('/');
-    return false;
+    return Outcome::Refused;
   }
-  folders.push_back({"/", false});
-  // The names still to walk, the next one last.
-  std::vector<std::string> pending;
-  auto push = [&pending](std::string const& text) {
-    std::size_t end = text.size();
-    for (;;) {
-      std::size_t const slash = end == 0 ? std::string::npos : text.rfind('/', end - 1);
-      std::size_t const start = slash == std::string::npos ? 0 : slash + 1;
-      if (end > start) pending.push_back(text.substr(start, end - start));
-      if (slash == std::string::npos || slash == 0) break;
-      end = slash;
+  folders_ = {{"/", false}};
+  Push(path);
+  while (!pending_.empty()) {
+    std::string const name = pending_.back();
+    pending_.pop_back();
+    Step const step = Enter(name);
+    if (step == Step::Next) continue;
+    if (step == Step::Found) {
+      resolved = resolved_;
+      return Outcome::Found;
     }
-  };
-  push(path);
-  int links = 0;
-  while (!pending.empty()) {
-    std::string const name = pending.back();
-    pending.pop_back();
-    if (name == ".") continue;
-    if (name == "..") {
-      if (folders.size() > 1) folders.pop_back();
-      continue;
-    }
-    Folder const& in = folders.back();
-    std::string const next = (in.path == "/" ? std::string() : in.path) + "/" + name;
-    if (lstat(next.c_str(), &st) != 0) return false;
-    if (in.sticky && st.st_uid != 0) {
-      changeable = next;
-      return false;
-    }
-    if (S_ISLNK(st.st_mode)) {
-      if (st.st_uid != 0) {
-        changeable = next;
-        return false;
-      }
-      if (++links > 40) return false;
-      std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4095) + 1);
-      ssize_t const n = readlink(next.c_str(), text.data(), text.size());
-      if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) return false;
-      std::string const target(text.data(), static_cast<std::size_t>(n));
-      if (target[0] == '/') folders.resize(1);
-      push(target);
-      continue;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      bool const rootOnly = MRootOwnership::IsRootOnly(st);
-      if (!rootOnly && !((st.st_mode & S_ISVTX) && st.st_uid == 0)) {
-        changeable = next;
-        return false;
-      }
-      folders.push_back({next, !rootOnly});
-      continue;
-    }
-    if (!pending.empty()) return false;
-    if (!S_ISREG(st.st_mode)) return false;
-    if (!MRootOwnership::IsRootOnly(st)) {
-      changeable = next;
-      return false;
-    }
-    resolved = next;
-    return true;
+    changeable = changeable_;
+    return Outcome::Refused;
   }
-  return false;
+  return Outcome::Refused;
+}
+
+RootOnlyWalk::Step RootOnlyWalk::Enter(std::string const& name) {
+  if (name == ".") return Step::Next;
+  if (name == "..") {
+    if (folders_.size() > 1) folders_.pop_back();
+    return Step::Next;
+  }
+  Folder const& in = folders_.back();
+  std::string const next = (in.path == "/" ? std::string() : in.path) + "/" + name;
+  struct stat st;
+  if (lstat(next.c_str(), &st) != 0) return Step::Refused;
+  if (in.sticky && st.st_uid != 0) return Refuse(next);
+  if (S_ISLNK(st.st_mode)) return FollowLink(next, st);
+  if (S_ISDIR(st.st_mode)) {
+    bool const rootOnly = MRootOwnership::IsRootOnly(st);
+    if (!rootOnly && !((st.st_mode & S_ISVTX) && st.st_uid == 0)) return Refuse(next);
+    folders_.push_back({next, !rootOnly});
+    return Step::Next;
+  }
+  if (!pending_.empty() || !S_ISREG(st.st_mode)) return Step::Refused;
+  if (!MRootOwnership::IsRootOnly(st)) return Refuse(next);
+  resolved_ = next;
+  return Step::Found;
+}
+
+RootOnlyWalk::Step RootOnlyWalk::FollowLink(std::string const& next, struct stat const& st) {
+  if (st.st_uid != 0) return Refuse(next);
+  if (++links_ > 40) return Step::Refused;
+  std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4095) + 1);
+  ssize_t const n = readlink(next.c_str(), text.data(), text.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) return Step::Refused;
+  std::string const target(text.data(), static_cast<std::size_t>(n));
+  if (target[0] == '/') folders_.resize(1);
+  Push(target);
+  return Step::Next;
 }
 
 int OpenFolder(MString const& path, MString const& corrected) {
@@ -173,7 +216,7 @@ int OpenFolder(MString const& path, MString const& corrected) {
     plan.candidates.push_back(p);
     plan.arguments.push_back(p);
     plan.Seal();
-  } else if (!PrepareOpener(folder, plan)) {
+  } else if (uid_t user; !ProcessUser(user) || !PrepareOpener(folder, user, plan)) {
     ThrowCannotExecute(path);
   }
   if (!MProcess::StartDetached(plan, true)) ThrowCannotExecute(path);
@@ -229,11 +272,12 @@ void MFile::ExecuteWWW(MString const& address) {
   }
   std::string target;
   ChildPlan plan;
-  if (!ToSystemPath(text, target) || !PrepareOpener(target, plan)) return;
+  uid_t user;
+  if (!ToSystemPath(text, target) || !ProcessUser(user) || !PrepareOpener(target, user, plan)) return;
   MProcess::StartDetached(plan, false);
 }
 
-bool MFile::ExecuteUntrustedFile(MString const& path, MString const& workingFolder, char wait) {
+bool MFile::ExecuteUntrustedFile(MString const& path, uid_t user, MString const& workingFolder, char wait) {
   MString const corrected = GetCorrectPath(path);
   std::string program;
   if (!ToSystemPath(corrected, program)) ThrowCannotExecute(path);
@@ -241,9 +285,9 @@ bool MFile::ExecuteUntrustedFile(MString const& path, MString const& workingFold
   bool opened = false;
   if (IsDirectory(corrected)) {
     MString const macos = MPathFormat<0>::AppendPath(corrected, MString("Contents/MacOS"));
-    // A plain folder goes to the desktop's opener, as the invoking user.
+    // A plain folder goes to the desktop's opener, as the user.
     if (!IsDirectory(macos)) {
-      if (!PrepareOpener(program, plan) || !MProcess::StartDetached(plan, true)) ThrowCannotExecute(path);
+      if (!PrepareOpener(program, user, plan) || !MProcess::StartDetached(plan, true)) ThrowCannotExecute(path);
       return plan.dropRights;
     }
     // A bundle is opened as the desktop opens it: its program, not waited for.
@@ -252,16 +296,15 @@ bool MFile::ExecuteUntrustedFile(MString const& path, MString const& workingFold
     opened = true;
   }
   std::string target = program;
-  if (MProcess::IsRootsOwnRun()) {
+  if (!PrepareUser(user, plan)) ThrowCannotExecute(path);
+  // Root acting for itself alone runs only what nobody else could have put in its way.
+  if (geteuid() == 0 && user == 0) {
     std::string changeable;
-    if (!FindRootOnlyWay(program, target, changeable)) {
+    if (RootOnlyWalk().Walk(program, target, changeable) != RootOnlyWalk::Outcome::Found) {
       if (changeable.empty()) ThrowCannotExecute(path);
       MThrow(0, "Could not execute file \"{0}\", as others than root may change {1}.", path,
              MFileSystem::FromSystemPath(changeable.c_str()));
     }
-    plan.nullInput = true;
-  } else if (!MProcess::PrepareInvokingUser(plan)) {
-    ThrowCannotExecute(path);
   }
   if (!workingFolder.IsEmpty() && !opened) {
     plan.changeFolder = true;

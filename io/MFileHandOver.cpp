@@ -1,17 +1,15 @@
 // Objects the elevated program creates below the invoking user's home go to that user.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include <mutex>
 #include <string>
-#include <vector>
 
 #include "core/MTestSeam.h"
 #include "io/MElevationTestSeam.h"
 #include "io/MFileSystem.h"
+#include "io/MInvokingUser.h"
 #include "io/MPathSteps.h"
 
 namespace MFileSystem {
@@ -27,34 +25,37 @@ struct Elevation {
 
 struct ElevationSeam : MTestSeam<ElevationSeam, Elevation> {};
 
-// Root with PKEXEC_UID naming an existing user other than root, whose home is a folder below
-// the root.
+// Root with PKEXEC_UID naming a user other than root whom the system names, whose home is a
+// folder below the root.
 Elevation DetectElevation() {
   Elevation e;
-  if (geteuid() != 0) return e;
-  char const* text = std::getenv("PKEXEC_UID");
-  if (!text || !*text || text[0] == '-') return e;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long const value = std::strtoul(text, &end, 10);
-  if (errno != 0 || *end != 0 || value == 0 || value > 0xFFFFFFFEul) return e;
-  std::vector<char> buffer(16384);
-  struct passwd entry;
-  struct passwd* found = nullptr;
-  if (getpwuid_r(static_cast<uid_t>(value), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return e;
-  if (!found->pw_dir || found->pw_dir[0] != '/') return e;
+  MInvokingUser::Reading const reading = MInvokingUser::ReadProcess();
+  MInvokingUser::Account account;
+  if (reading.named != MInvokingUser::Named::User || !MInvokingUser::LookUp(reading.uid, account)) return e;
   std::string home;
-  if (!NormalizePath(FromSystemPath(found->pw_dir), home) || home == "/") return e;
+  if (!NormalizePath(FromSystemPath(account.home.c_str()), home) || home == "/") return e;
   e.active = true;
-  e.uid = found->pw_uid;
-  e.gid = found->pw_gid;
+  e.uid = account.uid;
+  e.gid = account.gid;
   e.home = home;
   return e;
 }
 
 Elevation CurrentElevation() {
   if (ElevationSeam::Get().active) return ElevationSeam::Get();
-  static Elevation const detected = DetectElevation();
+  // Looked up once per PKEXEC_UID text: a process's own never changes, but every answer must
+  // follow the text that ReadProcess reads.
+  static std::mutex lock;
+  static bool done = false;
+  static std::string text;
+  static Elevation detected;
+  std::string const now = MInvokingUser::ProcessText();
+  std::lock_guard<std::mutex> held(lock);
+  if (!done || text != now) {
+    detected = DetectElevation();
+    text = now;
+    done = true;
+  }
   return detected;
 }
 

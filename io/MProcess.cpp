@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -159,51 +158,26 @@ void Plan::Seal() {
   envp.push_back(nullptr);
 }
 
-bool IsRootsOwnRun() {
-  if (geteuid() != 0) return false;
-  char const* text = std::getenv("PKEXEC_UID");
-  if (!text || !*text) return true;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long const value = std::strtoul(text, &end, 10);
-  return errno == 0 && *end == 0 && text[0] != '-' && value == 0;
-}
-
-bool PrepareInvokingUser(Plan& plan) {
-  if (geteuid() != 0) return true;
-  char const* text = std::getenv("PKEXEC_UID");
-  if (!text || !*text) return true;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long const value = std::strtoul(text, &end, 10);
-  if (errno != 0 || *end != 0 || text[0] == '-' || value > 0xFFFFFFFEul) return false;
-  if (value == 0) return true;
-  std::vector<char> buffer(16384);
-  struct passwd entry;
-  struct passwd* found = nullptr;
-  if (getpwuid_r(static_cast<uid_t>(value), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return false;
-  int count = 64;
-  std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  if (getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-    groups.resize(static_cast<std::size_t>(count));
-    if (getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
-  }
-  groups.resize(static_cast<std::size_t>(count));
-  if (!found->pw_dir || found->pw_dir[0] != '/') return false;
+void BecomeUser(Plan& plan, MInvokingUser::Account const& account) {
   plan.dropRights = true;
-  plan.uid = found->pw_uid;
-  plan.gid = found->pw_gid;
-  plan.groups = std::move(groups);
-  // The user's own home, never the one the elevation passed on (root's, or a folder the caller
-  // named).
+  plan.uid = account.uid;
+  plan.gid = account.gid;
+  plan.groups = account.groups;
+  // The user's own names and home, never the ones root's run was given (root's, or a folder the
+  // caller named); whom the elevation was for is no business of the user's program.
+  static char const* const replaced[] = {"HOME=", "USER=", "LOGNAME=", "SHELL=", "PKEXEC_UID="};
   plan.setEnvironment = true;
   plan.environment.clear();
   for (char** entry = environ; entry && *entry; ++entry) {
-    if (std::strncmp(*entry, "HOME=", 5) != 0) plan.environment.push_back(*entry);
+    bool keep = true;
+    for (char const* name : replaced) keep = keep && std::strncmp(*entry, name, std::strlen(name)) != 0;
+    if (keep) plan.environment.push_back(*entry);
   }
-  plan.environment.push_back(std::string("HOME=") + found->pw_dir);
+  plan.environment.push_back("HOME=" + account.home);
+  plan.environment.push_back("USER=" + account.name);
+  plan.environment.push_back("LOGNAME=" + account.name);
+  plan.environment.push_back("SHELL=" + account.shell);
   plan.nullInput = true;
-  return true;
 }
 
 pid_t Start(Plan& plan, int* error) {

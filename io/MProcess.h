@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io/MFileSystem.h"
+#include "io/MInvokingUser.h"
 
 // Starting programs: the one road by which the framework and the installer search PATH, start a
 // program without a shell, wait for it and read its exit status.
@@ -56,15 +57,10 @@ struct Plan {
   void Seal();
 };
 
-// An elevated process starts what it does for its user (opening an address, a program someone
-// else could have changed) as the user who asked for the elevation, never as root. Sets the
-// plan's dropRights and ids (the user's uid, gid and groups), HOME from the user's password entry
-// in this process's environment and standard input from /dev/null, when the process runs as root
-// for a user named by PKEXEC_UID. False when that user is named but cannot be prepared: then
-// nothing may be started.
-bool PrepareInvokingUser(Plan& plan);
-// Root with no user to act for: euid 0 and PKEXEC_UID absent, empty or 0.
-bool IsRootsOwnRun();
+// The child becomes the user of the account, as su and runuser make a login of them: their uid,
+// gid and groups, HOME, USER, LOGNAME and SHELL from the account, PKEXEC_UID not passed on, and
+// standard input from /dev/null (never the terminal of root's run).
+void BecomeUser(Plan& plan, MInvokingUser::Account const& account);
 
 // The exit status of a child whose program could not be started, as the wait status carries it.
 inline constexpr int StartFailureStatus = 0x72;

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
+#include "core/MException.h"
 #include "installer/MRecordTrust.h"
 #include "io/MElevationTestSeam.h"
 #include "tests/support/MTempFolder.h"
+#include "tests/support/MTestText.h"
 
 namespace mrecordtrusttest {
 namespace {
@@ -18,18 +22,36 @@ namespace {
 constexpr uid_t Nobody = 65534;
 
 // Root's own run (no user to act for) takes the one user besides root who owns the record or a
-// folder of its path, nearest first; elevated, the user it is elevated for, whatever owns what.
+// folder of its path, nearest first; elevated, the user it is elevated for, whatever owns what. A
+// user id the system names no user for has no group to take: nothing is acted on, and the refusal
+// names the id and where it was found.
 TEST(RecordTrustTest, RootsOwnRunActsForTheRecordsOneUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to hand objects to another user";
+  uid_t unnamed = 54321;
+  while (getpwuid(unnamed)) ++unnamed;
   struct Case {
     char const* what;
-    bool recordNobodys, folderNobodys, elevated;
+    uid_t recordOwner, folderOwner;
+    bool elevated;
+    char const* pkexec;  // PKEXEC_UID; null: absent
     uid_t user;
+    std::string refusal;  // "{record}" and "{id}" stand for the record and the unnamed id
   } const cases[] = {
-      {"root's record in root's folder", false, false, false, 0},
-      {"a record of the user's", true, false, false, Nobody},
-      {"root's record in a folder of the user's", false, true, false, Nobody},
-      {"elevated, over root's record", false, false, true, 4321},
+      {"root's record in root's folder", 0, 0, false, nullptr, 0, ""},
+      {"a record of the user's", Nobody, 0, false, nullptr, Nobody, ""},
+      {"root's record in a folder of the user's", 0, Nobody, false, "0", Nobody, ""},
+      {"elevated, over root's record", 0, 0, true, nullptr, 4321, ""},
+      {"a record of an id without a user", unnamed, 0, false, nullptr, 0,
+       "Nothing was changed, as {record} is owned by the user id {id}, which names no user of this system."},
+      {"elevated for an id without a user", 0, 0, false, "{id}", 0,
+       "Nothing was changed, as this run was started for the user id {id}, which names no user of this system."},
+  };
+  auto fill = [&](std::string text, std::string const& record) {
+    for (auto const& [mark, value] : {std::pair<std::string, std::string>{"{record}", record},
+                                      std::pair<std::string, std::string>{"{id}", std::to_string(unnamed)}}) {
+      if (std::size_t const at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), value);
+    }
+    return text;
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -38,19 +60,25 @@ TEST(RecordTrustTest, RootsOwnRunActsForTheRecordsOneUser) {
     ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
     std::string const folder = temp.At("p/d");
     struct stat record;
-    if (c.recordNobodys) {
-      ASSERT_EQ(lchown((folder + "/setup.state").c_str(), Nobody, Nobody), 0);
-    }
-    if (c.folderNobodys) {
-      ASSERT_EQ(lchown(temp.At("p").c_str(), Nobody, Nobody), 0);
-    }
+    ASSERT_EQ(lchown((folder + "/setup.state").c_str(), c.recordOwner, c.recordOwner), 0);
+    ASSERT_EQ(lchown(temp.At("p").c_str(), c.folderOwner, c.folderOwner), 0);
     ASSERT_EQ(lstat((folder + "/setup.state").c_str(), &record), 0);
+    ScopedEnvironment pkexec("PKEXEC_UID", c.pkexec ? fill(c.pkexec, "").c_str() : nullptr);
     if (c.elevated) MSetElevationForTests(4321, 4321, temp.M("home"));
-    MRecordTrust::Acting const acting = MRecordTrust::ActingFor(folder, record.st_uid);
+    std::string refused;
+    MRecordTrust::Acting acting;
+    try {
+      acting = MRecordTrust::ActingFor(folder, record.st_uid);
+    } catch (MException& e) {
+      refused = Text(e.message);
+    }
     MClearElevationForTests();
+    EXPECT_EQ(refused, fill(c.refusal, folder + "/setup.state"));
+    if (!refused.empty()) continue;
     EXPECT_TRUE(acting.judged);
     EXPECT_EQ(acting.elevated, c.elevated);
     EXPECT_EQ(acting.writers.user, c.user);
+    EXPECT_EQ(acting.group, c.user == 0 ? 0 : c.user == Nobody ? getpwuid(Nobody)->pw_gid : 4321u);
   }
 }
 

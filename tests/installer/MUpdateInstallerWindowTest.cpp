@@ -925,6 +925,8 @@ protected:
     payloadtest::ArchiveStream stream(archive);
     stream.Seek(5, MStream::Begin);  // any position: it is rewound
     try {
+      // As the search leaves the window: its index came from the server its record names.
+      if (!window->updateItem) window->DeriveAddress();
       bool const r = window->InstallUpdate(entry, stream);
       if (restart) *restart = r;
     } catch (MException& e) {
@@ -1043,6 +1045,46 @@ TEST_F(InstallTest, UpdatesRecordTheirTimeShowTheirTextsAndRunTheirProgram) {
   }
   EXPECT_FALSE(temp.Present("etc/x"));
   EXPECT_EQ(system.GetPendingActionCount(), 0);
+}
+
+// An entry acts on the record as it is read when it is judged, not as the window first read it:
+// its program runs in the folder that read names, and an index fetched from a server that read no
+// longer names is installed nowhere.
+TEST_F(InstallTest, AnEntryTakesEveryValueFromTheRecordItJudged) {
+  temp.WriteFile("inst/tools/post", "#!/bin/sh\npwd > ran.txt\n");
+  std::filesystem::permissions(temp.At("inst/tools/post"), std::filesystem::perms::owner_all);
+  std::string const state0 = temp.ReadFile("inst/setup.state");
+  auto edited = [&](std::string const& from, std::string const& to) {
+    std::string text = state0;
+    return text.replace(text.find(from), from.size(), to);
+  };
+  std::string const inst = "mainpath=\"" + temp.At("inst") + "\"";
+  struct Row {
+    char const* name;
+    std::string first, judged;  // the record as the window read it, and as the entry judges it
+    std::string error;
+  } const rows[] = {
+      {"the folder of the program", edited(inst, "mainpath=\"" + temp.At("elsewhere") + "\""), state0, ""},
+      {"the server of the index", state0, edited("127.0.0.1/u", "127.0.0.1/other"),
+       "Nothing was changed, as the record of the installation, " + temp.At("inst/setup.state") +
+           ", no longer names the update server the updates were listed from, 127.0.0.1."},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(temp.At("inst/ran.txt"));
+    std::filesystem::remove(temp.At("inst/X.app/a.txt"));
+    temp.WriteFile("inst/setup.state", row.first);
+    window = Open();
+    window->Show();
+    temp.WriteFile("inst/setup.state", row.judged);
+    std::string const entry = "<update name=\"U\" time=\"2031-01-01 00:00:00\" execute=\"tools/post\"/>";
+    EXPECT_EQ(Install(entry, Archive(Header(""))), row.error);
+    EXPECT_EQ(temp.ReadFile("inst/ran.txt"), row.error.empty() ? temp.At("inst") + "\n" : "");
+    EXPECT_EQ(temp.Present("inst/X.app/a.txt"), row.error.empty());
+    if (!row.error.empty()) {
+      EXPECT_EQ(temp.ReadFile("inst/setup.state"), row.judged);
+    }
+  }
 }
 
 TEST_F(InstallTest, OnlyEnabledPathsAreShortened) {

@@ -294,17 +294,17 @@ TEST_F(MFileExecuteTest, ElevatedProcessOpensAddressesAsTheInvokingUser) {
 
 namespace {
 
-// A program of an installed product, waited for in its folder: started as the invoking user when
-// others than root could have changed it (the temporary folder is writable by all), never as root.
-TEST_F(MFileExecuteTest, AnUntrustedProgramWaitedForRunsInItsFolderAsTheInvokingUser) {
+// A program of an installed product, waited for in its folder: started as the user the caller
+// names, whatever the environment says (here root's own run), never as root.
+TEST_F(MFileExecuteTest, AnUntrustedProgramWaitedForRunsInItsFolderAsTheUserNamed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   chmod(At("").c_str(), 0777);
   std::filesystem::create_directories(At("product"));
   std::filesystem::copy_file(M_EXEC_PROBE, At("product/post"));
   chmod(At("product/post").c_str(), 0755);
   {
-    ScopedEnvironment invoker("PKEXEC_UID", "65534");
-    EXPECT_TRUE(MFile::ExecuteUntrustedFile(M("product/post"), M("product"), 1));
+    ScopedEnvironment own("PKEXEC_UID", nullptr);
+    EXPECT_TRUE(MFile::ExecuteUntrustedFile(M("product/post"), 65534, M("product"), 1));
     // Waited for: its record is there at once.
     auto const records = Records();
     ASSERT_EQ(records.size(), 1u);
@@ -312,8 +312,14 @@ TEST_F(MFileExecuteTest, AnUntrustedProgramWaitedForRunsInItsFolderAsTheInvoking
     EXPECT_EQ(records[0].cwd, At("product"));
     EXPECT_EQ(records[0].args, std::vector<std::string>{At("product/post")});
     // A working folder that cannot be entered is a program that cannot be started.
-    ExpectMException([&] { MFile::ExecuteUntrustedFile(M("product/post"), M("missing"), 1); },
+    ExpectMException([&] { MFile::ExecuteUntrustedFile(M("product/post"), 65534, M("missing"), 1); },
                      ("Could not execute file \"" + At("product/post") + "\".").c_str(), 0);
+    // A user the system does not name has no rights to take: nothing starts.
+    uid_t unnamed = 54321;
+    while (getpwuid(unnamed)) ++unnamed;
+    ExpectMException([&] { MFile::ExecuteUntrustedFile(M("product/post"), unnamed, M("product"), 1); },
+                     ("Could not execute file \"" + At("product/post") + "\".").c_str(), 0);
+    EXPECT_EQ(Records().size(), 1u);
   }
 }
 
@@ -321,12 +327,13 @@ TEST_F(MFileExecuteTest, AnUntrustedProgramWaitedForRunsInItsFolderAsTheInvoking
 
 namespace {
 
-// A run of root's own (no user to act for) starts a program only when root alone can change it
-// and every step of the way to it; otherwise it is refused, naming the first object others could
-// change. Links in root's folders are followed, and what runs is where they lead.
+// Root acting for itself alone starts a program only when root alone can change it and every step
+// of the way to it; otherwise it is refused, naming the first object others could change. Links in
+// root's folders are followed, and what runs is where they lead. Whom it acts for is the caller's
+// word: a PKEXEC_UID left in the environment changes nothing.
 TEST_F(MFileExecuteTest, RootsOwnRunStartsOnlyWhatRootAloneCanChange) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
-  ScopedEnvironment own("PKEXEC_UID", nullptr);
+  ScopedEnvironment stale("PKEXEC_UID", "65534");
   chmod(At("").c_str(), 0755);
   uid_t const other = 65534;
   for (char const* folder : {"root", "open", "user", "sticky"}) std::filesystem::create_directories(At(folder));
@@ -357,13 +364,13 @@ TEST_F(MFileExecuteTest, RootsOwnRunStartsOnlyWhatRootAloneCanChange) {
   for (Row const& row : rows) {
     SCOPED_TRACE(row.path);
     if (*row.changeable == 0) {
-      EXPECT_FALSE(MFile::ExecuteUntrustedFile(M(row.path), MString(), 1));
+      EXPECT_FALSE(MFile::ExecuteUntrustedFile(M(row.path), 0, MString(), 1));
       auto const records = Records();
       ASSERT_EQ(records.size(), ++runs);
       EXPECT_EQ(records.back().uid, "0");
       EXPECT_EQ(records.back().args, std::vector<std::string>{At(row.path)});
     } else {
-      ExpectMException([&] { MFile::ExecuteUntrustedFile(M(row.path), MString(), 1); },
+      ExpectMException([&] { MFile::ExecuteUntrustedFile(M(row.path), 0, MString(), 1); },
                        ("Could not execute file \"" + At(row.path) + "\", as others than root may change " +
                         At(row.changeable) + ".")
                            .c_str(),
@@ -373,14 +380,15 @@ TEST_F(MFileExecuteTest, RootsOwnRunStartsOnlyWhatRootAloneCanChange) {
   }
 }
 
-// A program or bundle started for the user the run is elevated for has that user's ids, groups
-// and home (from the password entry, not the HOME the elevation passed on), and reads nothing of
-// what waits on the caller's standard input.
-TEST_F(MFileExecuteTest, AProgramForTheInvokingUserGetsTheirRightsAndHomeAndNoInput) {
+// A program or bundle started for a user has that user's ids, groups, home and names (from the
+// password entry, as su gives them, not what root's run was given), no word of the elevation, and
+// reads nothing of what waits on the caller's standard input.
+TEST_F(MFileExecuteTest, AProgramForTheUserGetsTheirRightsHomeAndNamesAndNoInput) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   struct passwd const* user = getpwuid(65534);
   if (!user) GTEST_SKIP() << "no user 65534";
   std::string const name = user->pw_name, home = user->pw_dir;
+  std::string const shell = user->pw_shell && *user->pw_shell ? user->pw_shell : "/bin/sh";
   gid_t const group = user->pw_gid;
   int count = 64;
   std::vector<gid_t> groups(static_cast<std::size_t>(count));
@@ -389,26 +397,33 @@ TEST_F(MFileExecuteTest, AProgramForTheInvokingUserGetsTheirRightsAndHomeAndNoIn
   for (int i = 0; i < count; ++i) expectedGroups += (i ? " " : "") + std::to_string(groups[static_cast<std::size_t>(i)]);
 
   chmod(At("").c_str(), 0777);
-  std::string const tell = "#!/bin/sh\n{ id -u; id -G; echo \"$HOME\"; cat; } > " + At("told.tmp") + "\nmv " +
-                           At("told.tmp") + " " + At("told") + "\n";
+  std::string const tell =
+      "#!/bin/sh\n{ id -u; id -G; echo \"$HOME $USER $LOGNAME $SHELL ${PKEXEC_UID-none} $KEPT\"; cat; } > " +
+      At("told.tmp") + "\nmv " + At("told.tmp") + " " + At("told") + "\n";
   WriteFile("tell", tell);
   WriteFile("Tell.app/Contents/MacOS/Tell", tell);
   chmod(At("tell").c_str(), 0755);
   chmod(At("Tell.app/Contents/MacOS/Tell").c_str(), 0755);
   WriteFile("input", "echo as root\n");
+  // What pkexec or sudo leave to root's run.
   ScopedEnvironment invoker("PKEXEC_UID", "65534");
   ScopedEnvironment passedOn("HOME", "/root");
+  ScopedEnvironment rootsUser("USER", "root");
+  ScopedEnvironment rootsLogin("LOGNAME", "root");
+  ScopedEnvironment rootsShell("SHELL", "/bin/bash");
+  ScopedEnvironment kept("KEPT", "kept");
   // A bundle is not waited for: its record is awaited.
   for (char const* path : {"tell", "Tell.app"}) {
     SCOPED_TRACE(path);
     std::filesystem::remove(At("told"));
     {
       InputWaiting input(At("input"));
-      EXPECT_TRUE(MFile::ExecuteUntrustedFile(M(path), MString(), 1));
+      EXPECT_TRUE(MFile::ExecuteUntrustedFile(M(path), 65534, MString(), 1));
     }
     for (int i = 0; i < 500 && !std::filesystem::exists(At("told")); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(ReadFile("told"), "65534\n" + expectedGroups + "\n" + home + "\n");
+    EXPECT_EQ(ReadFile("told"),
+              "65534\n" + expectedGroups + "\n" + home + " " + name + " " + name + " " + shell + " none kept\n");
   }
 }
 

@@ -69,6 +69,11 @@ std::string Shape(MXmlItem const& item, std::string const& indent = "") {
   return out;
 }
 
+// The road that installs an update, in the run it is started in, as the tests start it.
+enum class Road { ElevatedManager, RootsOwnManager, RootsOwnPackage };
+constexpr char const* RoadNames[] = {"the update manager elevated for the user", "root's own update manager",
+                                     "root's own update package"};
+
 class E2EUpdateInstallTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -127,6 +132,36 @@ protected:
     return harness_.Run(
         bundle + "/Contents/MacOS/setup.bin", {"root"},
         {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")}, 30000);
+  }
+  // The update U1, which writes u1.txt and names the program execute, installed by road: the update
+  // manager through the installed uninstaller's "Update", the index and U1 coming from the server,
+  // or the update package's bundle, package; every box is answered with its first button. Root's
+  // own run is started as sudo leaves it: root's names and home, no user to act for.
+  e2e::Result RunRoad(Road road, std::string const& package, std::string const& execute) {
+    std::string const attribute = " execute=\"" + execute + "\"";
+    std::string const files = "<files>" + File("u1.txt", "one") + "</files>";
+    MXmlItem header;
+    payloadtest::ParseXml("<setup name=\"Demo Product\"><updateinformation name=\"Fix\" time=\"" + std::string(T1) +
+                              "\" package=\"0\"" + attribute + ">t</updateinformation>" + files + "</setup>",
+                          header);
+    temp_.WriteFile("root" + package + "/Contents/Resources/setup.dat", payloadtest::BuildPayload(header));
+    std::string const index = "<i>" + Entry("U1", T1, "fix1.zip", attribute) + "</i>", archive = Archive(files);
+    LoopbackServer server(harness_.Listen(80), std::map<std::string, LoopbackServer::Step>{
+                                                   {"/updmac/?op=getindex", Reply(Ok(index))},
+                                                   {"/updmac/?op=getupdate&updatename=fix1", Reply(Ok(archive))}});
+    bool const manager = road != Road::RootsOwnPackage;
+    std::filesystem::remove(temp_.At("transcript"));
+    temp_.WriteFile("script", e2e::ScriptHead(temp_.At("transcript")) +
+                                  (manager ? "window uninstaller | click | Update\n" + Listed()
+                                           : std::string("window updateinstaller | ")) +
+                                  "click | Process\nbox . | answer | Button0\n");
+    std::vector<std::string> environment{"PATH=/usr/bin:/bin", "MSETUP_SCRIPT=" + temp_.At("script")};
+    if (road == Road::ElevatedManager)
+      environment.insert(environment.end(), {"HOME=/Users/tester", "PKEXEC_UID=4321"});
+    else
+      environment.insert(environment.end(), {"HOME=/var/root", "USER=root", "LOGNAME=root", "SUDO_UID=4321"});
+    std::string const program = (manager ? folder_ + "/setup.app" : package) + "/Contents/MacOS/setup.bin";
+    return harness_.Run(program, {"root"}, environment, 30000);
   }
   // The installed uninstaller's "Update", then the rules.
   e2e::Result RunUpdate(std::string const& rules) {
@@ -792,62 +827,100 @@ TEST_F(E2EUpdateInstallTest, RootsNextRunTakesBackAUsersJournalWithTheUsersRight
     }
 }
 
-// The program an update names in the user's own record runs as that user, with nothing on its
-// standard input, wherever the record's folder and name lead: to root's program through a root
-// folder as "mainpath" or a link in the user's folder, or to root's shell while commands wait on
-// the terminal. Nothing runs as root.
+// The program an update names in the user's own record runs as that user, with their names and
+// nothing on its standard input, wherever the record's folder and name lead: to root's program
+// through a root folder as "mainpath" or a link in the user's folder, or to root's shell while
+// commands wait on the terminal. So it does in a run elevated for the user and in root's own run
+// (a root shell, sudo), of the update manager and of an update package alike. Nothing runs as root.
 TEST_F(E2EUpdateInstallTest, TheProgramOfAnUpdateOverTheUsersRecordRunsAsTheUser) {
   std::filesystem::remove_all(harness_.Host(folder_));
   std::filesystem::remove(harness_.Host("/Library/Application Support/Quorvant/MInstallations.dat"));
   InstallD1("/Users/tester/Demo");
-  // Root's program, which tells who ran it and what its input held.
-  temp_.WriteFile("root/Sentinel/bin/idtool",
-                  "#!/bin/sh\n{ id -u; cat; } > /Users/tester/ran.tmp\nmv /Users/tester/ran.tmp /Users/tester/ran\n");
+  // Root's program, which tells who ran it, under which names, and what its input held.
+  temp_.WriteFile("root/Sentinel/bin/idtool", "#!/bin/sh\n{ id -u; echo \"$USER $LOGNAME $HOME\"; cat; } > "
+                                              "/Users/tester/ran.tmp\nmv /Users/tester/ran.tmp /Users/tester/ran\n");
   ASSERT_EQ(chmod(harness_.Host("/Sentinel/bin/idtool").c_str(), 0755), 0);
   // What a root shell would do with the terminal's input; the user's shell could not write the mark.
   temp_.WriteFile("input", "id -u > /Users/tester/ran\ntouch /Sentinel/rootshell\n");
+  std::string const asTheUser = "4321\ntester tester /Users/tester\n";
   struct Row {
     char const* name;
     std::string mainPath;  // the record's "mainpath" as the user edited it; empty: as installed
     std::string execute;
     std::string ran;  // what /Users/tester/ran holds afterwards; empty: absent
   } const rows[] = {
-      {"a root folder as mainpath", "/Sentinel/bin", "idtool", "4321\n"},
-      {"a link in the user's folder", "", "tools/idtool", "4321\n"},
+      {"a root folder as mainpath", "/Sentinel/bin", "idtool", asTheUser},
+      {"a link in the user's folder", "", "tools/idtool", asTheUser},
       {"root's shell with commands waiting", "/bin", "sh", ""},
   };
-  for (Row const& row : rows) try {
-      SCOPED_TRACE(row.name);
-      std::filesystem::remove(harness_.Host("/Users/tester/ran"));
-      temp_.WriteFile(StatePath(), state0_);
-      MXmlItem state;
-      State(state);
-      if (!row.mainPath.empty()) state.SetAttribute(MString("mainpath"), Utf8(row.mainPath));
-      Save(state);
-      ASSERT_EQ(lchown(harness_.Host(folder_ + "/setup.state").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
-      std::filesystem::create_directories(harness_.Host(folder_ + "/tools"));
-      std::filesystem::remove(harness_.Host(folder_ + "/tools/idtool"));
-      std::filesystem::create_symlink("/Sentinel/bin/idtool", harness_.Host(folder_ + "/tools/idtool"));
-      for (std::string const p : {"/tools", "/tools/idtool"})
-        ASSERT_EQ(lchown(harness_.Host(folder_ + p).c_str(), e2e::TesterUid, e2e::TesterUid), 0) << p;
-
-      LoopbackServer server(
-          harness_.Listen(80),
-          std::map<std::string, LoopbackServer::Step>{
-              {"/updmac/?op=getindex",
-               Reply(Ok("<i>" + Entry("U1", T1, "fix1.zip", " execute=\"" + row.execute + "\"") + "</i>"))},
-              {"/updmac/?op=getupdate&updatename=fix1", Reply(Ok(Archive("<files>" + File("u1.txt", "one") + "</files>")))}});
-      e2e::Result r;
-      {
-        InputWaiting input(temp_.At("input"));
-        r = RunUpdate(Listed() + "click | Process\nbox . | answer | Button0\n");
+  std::string const package = harness_.MakeBundle("/Users/tester/Downloads", "fix", M_SETUP_PROGRAM);
+  for (Road const road : {Road::ElevatedManager, Road::RootsOwnManager, Road::RootsOwnPackage}) {
+    for (Row const& row : rows) try {
+        SCOPED_TRACE(std::string(RoadNames[static_cast<int>(road)]) + ", " + row.name);
+        std::filesystem::remove(harness_.Host("/Users/tester/ran"));
+        temp_.WriteFile(StatePath(), state0_);
+        MXmlItem state;
+        State(state);
+        if (!row.mainPath.empty()) state.SetAttribute(MString("mainpath"), Utf8(row.mainPath));
+        Save(state);
+        ASSERT_EQ(lchown(harness_.Host(folder_ + "/setup.state").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+        std::filesystem::create_directories(harness_.Host(folder_ + "/tools"));
+        std::filesystem::remove(harness_.Host(folder_ + "/tools/idtool"));
+        std::filesystem::create_symlink("/Sentinel/bin/idtool", harness_.Host(folder_ + "/tools/idtool"));
+        for (std::string const p : {"/tools", "/tools/idtool"})
+          ASSERT_EQ(lchown(harness_.Host(folder_ + p).c_str(), e2e::TesterUid, e2e::TesterUid), 0) << p;
+        e2e::Result r;
+        {
+          InputWaiting input(temp_.At("input"));
+          r = RunRoad(road, package, row.execute);
+        }
+        EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+        EXPECT_EQ(temp_.ReadFile("root" + folder_ + "/u1.txt"), "one") << Transcript();
+        EXPECT_EQ(Present("/Users/tester/ran") ? temp_.ReadFile("root/Users/tester/ran") : "", row.ran) << Transcript();
+        EXPECT_FALSE(Present("/Sentinel/rootshell"));
+      } catch (MException& e) {
+        FAIL() << row.name << ": " << Text(e.message) << Transcript();
       }
+  }
+}
+
+// Root's own installation, updated in root's own run: the program of its update runs as root only
+// where nobody else could have changed it or a folder on its way; one the user planted in a folder
+// of theirs inside the installation is refused, naming that folder, after the update is recorded.
+TEST_F(E2EUpdateInstallTest, RootsOwnRunOverRootsRecordStartsOnlyWhatRootAloneCouldChange) {
+  std::string const package = harness_.MakeBundle("/Users/tester/Downloads", "fix", M_SETUP_PROGRAM);
+  struct Row {
+    Road road;
+    std::string execute;
+    std::string ran;      // what /Sentinel/ran holds afterwards; empty: absent
+    std::string refusal;  // in the transcript; empty: none
+  } const rows[] = {
+      {Road::RootsOwnManager, "tools/idtool", "",
+       "Could not execute file \"/Applications/Demo/tools/idtool\", as others than root may change "
+       "/Applications/Demo/tools."},
+      {Road::RootsOwnPackage, "tools/idtool", "",
+       "as others than root may change /Applications/Demo/tools."},
+      {Road::RootsOwnManager, "bin/idtool", "0\nroot\n", ""},
+      {Road::RootsOwnPackage, "bin/idtool", "0\nroot\n", ""},
+  };
+  std::string const tool = "{ id -u; echo \"$USER\"; } > /Sentinel/ran\n";
+  std::filesystem::create_directories(harness_.Host("/Sentinel"));
+  for (Row const& row : rows) try {
+      SCOPED_TRACE(std::string(RoadNames[static_cast<int>(row.road)]) + ", " + row.execute);
+      std::filesystem::remove(harness_.Host("/Sentinel/ran"));
+      temp_.WriteFile(StatePath(), state0_);
+      Plant("idtool", tool);
+      temp_.WriteFile("root/Applications/Demo/bin/idtool", "#!/bin/sh\n" + tool);
+      ASSERT_EQ(chmod(harness_.Host("/Applications/Demo/bin/idtool").c_str(), 0755), 0);
+      e2e::Result const r = RunRoad(row.road, package, row.execute);
       EXPECT_EQ(r.status, 0) << r.errors << Transcript();
-      EXPECT_EQ(temp_.ReadFile("root" + folder_ + "/u1.txt"), "one");
-      EXPECT_EQ(Present("/Users/tester/ran") ? temp_.ReadFile("root/Users/tester/ran") : "", row.ran) << Transcript();
-      EXPECT_FALSE(Present("/Sentinel/rootshell"));
+      EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/u1.txt"), "one") << Transcript();
+      EXPECT_EQ(Present("/Sentinel/ran") ? temp_.ReadFile("root/Sentinel/ran") : "", row.ran) << Transcript();
+      if (!row.refusal.empty()) {
+        EXPECT_EQ(Count(row.refusal), 1) << Transcript();
+      }
     } catch (MException& e) {
-      FAIL() << row.name << ": " << Text(e.message) << Transcript();
+      FAIL() << row.execute << ": " << Text(e.message) << Transcript();
     }
 }
 
