@@ -172,6 +172,59 @@ TEST_F(LayoutTest, AWordWiderThanALineIsCutWhereTheLineIsFull) {
   }
 }
 
+// A path breaks at the last '/' that fits, but never right after its first character (a lone "/"
+// or "\"/" closing a line) nor inside "://" (a line ending in "http://"); a run of slashes breaks
+// after its last one.
+TEST_F(LayoutTest, APathBreaksAfterASlashThatEndsAStep) {
+  struct Case {
+    char const* text;
+    int width;                        // in characters
+    std::vector<std::size_t> glyphs;  // per line
+  };
+  Case const cases[] = {
+      {"ab \"/cd/ef/gh\"", 5, {2, 5, 3, 3}},
+      {"in /cd/ef", 5, {2, 4, 2}},
+      {"go http://e/abc", 10, {2, 9, 3}},
+      {"ab//cdef", 4, {4, 4}},
+      {"ab//cdef", 3, {3, 3, 2}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto lines = Lay(c.text, {0, 0, c.width * a() + a() / 2, 999}, MFont::AlignJustify);
+    std::vector<std::size_t> glyphs;
+    for (Line const& line : lines) glyphs.push_back(line.steps.size());
+    EXPECT_EQ(glyphs, c.glyphs);
+  }
+}
+
+// Justified, a wrapped line is spread to the width; the text's last line stays ragged, also when
+// only blanks follow it (a text or a paragraph that ends in a blank the line could not hold), and
+// so does a line ended by a newline.
+TEST_F(LayoutTest, OnlyLinesThatMoreTextFollowsAreSpread) {
+  struct Case {
+    char const* text;
+    int width;                  // in characters, plus half of one
+    std::vector<bool> spread;   // per line
+  };
+  Case const cases[] = {
+      {"ab cd ef gh", 9, {true, false}},
+      {"ab cd ef ", 8, {false}},
+      {"ab cd ef gh ", 9, {true, false}},
+      {"ab cd\nef gh ij", 8, {false, false}},
+      {"ab cd ef gh ij kl mn ", 9, {true, true, false}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
+    int const width = c.width * a() + a() / 2 + 1;
+    auto lines = Lay(c.text, {0, 0, width - 1, 999}, MFont::AlignJustify);
+    ASSERT_EQ(lines.size(), c.spread.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].penAfter == width, c.spread[i]) << "line " << i;
+      EXPECT_EQ(lines[i].steps[0].cell.left, 0) << "line " << i;
+    }
+  }
+}
+
 TEST_F(LayoutTest, RectanglesNarrowerThanTheFirstGlyphHoldNoLines) {
   Layout* layout;
   EXPECT_TRUE(Lay("Wide", {0, 0, 0, 99}, 0, &layout).empty());
