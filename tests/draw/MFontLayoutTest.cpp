@@ -138,9 +138,10 @@ TEST_F(LayoutTest, JustificationFillsWrappedLinesOnly) {
   EXPECT_EQ(lines[2].penAfter, 3 + 2 * a());
 }
 
-// A word wider than a whole line is cut where the line is full, and a path breaks after a '/',
-// never moved whole to a line of its own: the line before it would stand almost empty, and
-// justified would spread its letters over the width. Any other word that fits a line moves whole.
+// A word wider than a whole line is cut where the line is full, and a path breaks after the last
+// '/' that fits, rather than moved whole to a line of its own: the line before it would stand
+// almost empty, and justified would spread its letters over the width. Any other word that fits a
+// line moves whole.
 TEST_F(LayoutTest, AWordWiderThanALineIsCutWhereTheLineIsFull) {
   struct Case {
     char const* text;
@@ -156,6 +157,14 @@ TEST_F(LayoutTest, AWordWiderThanALineIsCutWhereTheLineIsFull) {
       {"ab /cd/efgh", 8, {7, 4}},
       {"ab /cd/ef gh", 8, {7, 5}},
       {"a/b cd ef", 6, {6, 2}},
+      // Never right after a path's first character (a lone "/", or "\"/") nor inside "://": such a
+      // path goes to the next line whole and breaks after a step there; a run of slashes breaks
+      // after its last.
+      {"ab \"/cd/ef/gh\"", 5, {2, 5, 3, 3}},
+      {"in /cd/ef", 5, {2, 4, 2}},
+      {"go http://e/abc", 10, {2, 9, 3}},
+      {"ab//cdef", 4, {4, 4}},
+      {"ab//cdef", 3, {3, 3, 2}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.text);
@@ -169,31 +178,6 @@ TEST_F(LayoutTest, AWordWiderThanALineIsCutWhereTheLineIsFull) {
         EXPECT_EQ(line.steps[1].cell.left - line.steps[0].cell.left, a());
       }
     }
-  }
-}
-
-// A path breaks at the last '/' that fits, but never right after its first character (a lone "/"
-// or "\"/" closing a line) nor inside "://" (a line ending in "http://"); a run of slashes breaks
-// after its last one.
-TEST_F(LayoutTest, APathBreaksAfterASlashThatEndsAStep) {
-  struct Case {
-    char const* text;
-    int width;                        // in characters
-    std::vector<std::size_t> glyphs;  // per line
-  };
-  Case const cases[] = {
-      {"ab \"/cd/ef/gh\"", 5, {2, 5, 3, 3}},
-      {"in /cd/ef", 5, {2, 4, 2}},
-      {"go http://e/abc", 10, {2, 9, 3}},
-      {"ab//cdef", 4, {4, 4}},
-      {"ab//cdef", 3, {3, 3, 2}},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.text);
-    auto lines = Lay(c.text, {0, 0, c.width * a() + a() / 2, 999}, MFont::AlignJustify);
-    std::vector<std::size_t> glyphs;
-    for (Line const& line : lines) glyphs.push_back(line.steps.size());
-    EXPECT_EQ(glyphs, c.glyphs);
   }
 }
 
