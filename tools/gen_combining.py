@@ -3,7 +3,8 @@
 and Me) in the Basic Multilingual Plane, which text editing keeps with the character before them.
 
 Usage: tools/gen_combining.py [output path]
-       tools/gen_combining.py --check   (exit 1 when the committed table differs)
+       tools/gen_combining.py --check   (exit 1 when the committed table differs; a table of another
+                                         Unicode version than this Python's is not compared)
 """
 import os
 import sys
@@ -50,7 +51,12 @@ def main():
     text = "\n".join(lines) + "\n"
     if "--check" in sys.argv:
         with open(path) as f:
-            if f.read() != text:
+            committed = f.read()
+        # Another Python ships another Unicode version: its table is not the committed one's.
+        if committed.split("\n", 1)[0] != lines[0]:
+            print("%s was made from another Unicode version; not compared" % path)
+            return
+        if committed != text:
                 print("%s differs from the generated table (%d ranges)" % (path, len(table)))
                 sys.exit(1)
         return
