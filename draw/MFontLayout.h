@@ -207,11 +207,10 @@ bool MFont::LineDrawer<Source>::Step(int width, Walk& walk) {
   }
   int const advance = font->GetCharacter(c).advanceX;
   if (lineWidth + advance > width) {
-    // A word wider than a whole line (a long path) is broken here, filling this line, rather
-    // than moved whole to the next: the line before it would stand almost empty, and justified
-    // its letters would spread over the width.
-    // A path goes to the next line whole instead, to break there after a step: cut here it would
-    // end the line on a lone "/" or "http://".
+    // A word wider than a whole line is broken here, filling this line, rather than moved whole
+    // to the next: the line before it would stand almost empty, and justified its letters would
+    // spread over the width. A path goes whole instead and breaks after a step on the next line:
+    // cut here it would end this line on a lone "/" or "http:/".
     if (walk.blank.count >= 0 && code > 32 && code != '/' && !walk.path.sawSlash &&
         WordWiderThan(walk.wordWidth + advance, width))
       walk.blank.count = -1;

@@ -29,15 +29,16 @@ bool BlankFrom(MString const& text, int index, int end, int& length) {
   char32_t const code = length == 2 ? 0x10000 + ((c.code - 0xD800) << 10) + (text[index + 1].code - 0xDC00) : c.code;
   return MInvisibleCharacters::ShowsNoMark(code);
 }
+
 bool BlankUpTo(MString const& text, int start, int end, int& length) {
   MChar const c = text[end - 1];
   bool const pair = c.IsLowSurrogate() && end - 1 > start && text[end - 2].IsHighSurrogate();
   return BlankFrom(text, end - (pair ? 2 : 1), end, length);
 }
 
-// The text with blanks cut from the ends of every folder name in it: a name
-// pasted or typed with a blank after it names the folder the user sees. False when a name is blank
-// through and through (the folder would show no name).
+// The text with blanks cut from the ends of every folder name in it: a name pasted or typed with
+// a blank after it names the folder the user sees. False when a name is blank through and through
+// (the folder would show no name).
 bool TrimmedNames(MString const& text, MString& trimmed) {
   trimmed = MString();
   int const end = text.GetLength();
