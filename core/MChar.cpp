@@ -1,5 +1,7 @@
 #include "core/MChar.h"
 
+#include <algorithm>
+
 #include "core/MError.h"
 #include "core/MList.h"
 
@@ -12,6 +14,15 @@ MChar MChar::GetWithoutDiacritics() const {
   };
   int index = MAlgorithms::BinarySearch<1>(RemoveDiacriticsTab, 0, RemoveDiacriticsCount - 1, compare, code);
   return index < 0 ? *this : MChar(RemoveDiacriticsTab[index].base);
+}
+
+bool MChar::IsCombiningMark() const {
+  if (code < CombiningTab[0].first) return false;
+  CodeRange const* end = CombiningTab + CombiningCount;
+  // The first range that ends at or after the code.
+  CodeRange const* r = std::lower_bound(CombiningTab, end, code,
+                                        [](CodeRange const& range, unsigned short c) { return range.last < c; });
+  return r != end && r->first <= code;
 }
 
 int MChar::ConvertHexaToNumber() const {

@@ -14,6 +14,11 @@ struct MChar {
   // U+1E08 gives "C"); any other character, and every one below U+00C0, unchanged.
   MChar GetWithoutDiacritics() const;
 
+  // A combining mark (general category Mn, Mc or Me): it belongs to the character before it.
+  bool IsCombiningMark() const;
+  bool IsHighSurrogate() const { return code >= 0xD800 && code <= 0xDBFF; }
+  bool IsLowSurrogate() const { return code >= 0xDC00 && code <= 0xDFFF; }
+
   // 0-15 for "0"-"9", "A"-"F", "a"-"f"; throws MException "Invalid character to be converted to
   // a number." for any other character.
   int ConvertHexaToNumber() const;
@@ -25,6 +30,14 @@ struct MChar {
   static constexpr int RemoveDiacriticsCount = 988;
   // Sorted by character, U+00C0 to U+FB4E (generated, see MCharTables.cpp).
   static DiacriticsRemovalItem const RemoveDiacriticsTab[RemoveDiacriticsCount];
+
+  struct CodeRange {
+    unsigned short first;
+    unsigned short last;
+  };
+  static constexpr int CombiningCount = 189;
+  // Sorted, disjoint (generated, see MCharCombiningTables.cpp).
+  static CodeRange const CombiningTab[CombiningCount];
 
   // "0123456789ABCDEF" and a zero byte.
   static char const HexaCharacters[17];

@@ -83,6 +83,63 @@ public:
   int remainder = 0;
 
 protected:
+  // A place the line may end at, with the line's measures up to it; count -1: none.
+  struct Mark {
+    int count = -1;
+    int width = 0, ascent = 0, height = 0, charHeight = 0, gaps = 0;
+  };
+  // Where a path may break: after a '/' that ends a run of slashes, never after a path's first
+  // character ("/" alone, or after an opening quote or bracket) and never inside "://", where the
+  // line would end on a lone "/" or "http://".
+  struct PathBreaks {
+    Mark pending;        // after the last '/', unless another one follows
+    int previous = 0;    // the word's character before this one, 0 at its start
+    int beforeRun = 0;   // the character before the current run of '/'
+    bool body = false;   // the word holds a character past its opening punctuation
+    bool runBody = false;
+    bool sawSlash = false;  // the word holds a '/'
+    void EndWord() {
+      pending.count = -1;
+      sawSlash = false;
+      previous = 0;
+      body = false;
+    }
+    void Settle(Mark& slash) {
+      if (pending.count >= 0) slash = pending;
+      pending.count = -1;
+    }
+    void Take(int code, Mark const& here, Mark& slash) {
+      if (code == '/') {
+        sawSlash = true;
+        if (previous != '/') {
+          beforeRun = previous;
+          runBody = body;
+        }
+        pending = runBody && beforeRun != ':' ? here : Mark{};
+      } else {
+        Settle(slash);
+        body = body || !(code == '"' || code == '\'' || code == '(' || code == '[' || code == '{' || code == '<');
+      }
+      previous = code;
+    }
+  };
+  // One wrapped line's walk so far.
+  struct Walk {
+    int count = 0;
+    int charHeight = 0;  // the tallest font line of the characters so far
+    int wordWidth = 0;   // the word the line has reached so far
+    Mark blank;          // after the last whitespace
+    // After the last '/' a path may break at: a long path fills the line it starts on instead of
+    // leaving it short (and, justified, spread).
+    Mark slash;
+    PathBreaks path;
+  };
+  Mark Here(Walk const& walk, int count) const;
+  // Takes the next item into the line; false when the line ends before or at it.
+  bool Step(int width, Walk& walk);
+  // Ends the line at the place the walk chose.
+  void EndLine(Walk const& walk);
+
   void StartMeasure() {
     lineAscent = lineWidth = lineHeight = committedHeight = toDraw = consumed = gaps = 0;
     newLine = end = 0;
@@ -104,87 +161,90 @@ protected:
 template <class Source>
 void MFont::LineDrawer<Source>::PreCompute(int width) {
   StartMeasure();
-  int count = 0, candidate = -1;
-  int charHeight = 0;  // the tallest font line of the characters so far
-  int cWidth = 0, cAscent = 0, cHeight = 0, cCharHeight = 0, cGaps = 0;
-  int wordWidth = 0;  // the word the line has reached so far
-  // The line up to its last '/': a path may break after one, so that a long path fills the line
-  // it starts on instead of leaving it short (and, justified, spread).
-  int slash = -1, sWidth = 0, sAscent = 0, sHeight = 0, sCharHeight = 0, sGaps = 0;
-  for (;;) {
-    if (source->IsFinished()) {
-      newLine = end = 1;
-      break;
-    }
-    MChar c;
-    MFont* font = source->GetNextCharacter(&c);
-    if (!font) {
-      MVector2DT<int> size = source->GetObjectSize();
-      if (lineWidth + size.x > width) break;
-      lineWidth += size.x;
-      lineHeight = std::max(lineHeight, size.y);
-      ++count;
-      continue;
-    }
-    lineAscent = std::max(lineAscent, font->GetAscender());
-    charHeight = std::max(charHeight, font->GetLineHeight() + font->lineSpacing);
-    lineHeight = std::max(lineHeight, charHeight);
-    int const code = c.code;
-    if (code <= 32) {
-      candidate = count + 1;
-      cWidth = lineWidth;
-      cAscent = lineAscent;
-      cHeight = lineHeight;
-      cCharHeight = charHeight;
-      cGaps = gaps;  // the breaking whitespace itself is no gap
-      if (code == 10) {
-        newLine = 1;
-        break;
-      }
-      if (IsControl(code)) {
-        ++count;
-        continue;
-      }
-      ++gaps;
-    }
-    int const advance = font->GetCharacter(c).advanceX;
-    if (lineWidth + advance > width) {
-      // A word wider than a whole line (a long path) is broken here, filling this line, rather
-      // than moved whole to the next: the line before it would stand almost empty, and justified
-      // its letters would spread over the width.
-      if (candidate >= 0 && code > 32 && WordWiderThan(wordWidth + advance, width)) candidate = -1;
-      break;
-    }
-    lineWidth += advance;
-    wordWidth = code > 32 ? wordWidth + advance : 0;
-    ++count;
-    if (code == '/') {
-      slash = count;
-      sWidth = lineWidth;
-      sAscent = lineAscent;
-      sHeight = lineHeight;
-      sCharHeight = charHeight;
-      sGaps = gaps;
-    }
+  Walk walk;
+  while (Step(width, walk)) {
   }
-  if (!end && slash > 0 && slash > candidate - 1) {
-    toDraw = consumed = slash;
-    gaps = sGaps;
-    lineWidth = sWidth;
-    lineAscent = sAscent;
-    lineHeight = sHeight;
-    committedHeight = sCharHeight;
-  } else if (end || candidate < 0) {
-    toDraw = consumed = count;
-    committedHeight = charHeight;
+  EndLine(walk);
+}
+
+template <class Source>
+typename MFont::LineDrawer<Source>::Mark MFont::LineDrawer<Source>::Here(Walk const& walk, int count) const {
+  return Mark{count, lineWidth, lineAscent, lineHeight, walk.charHeight, gaps};
+}
+
+template <class Source>
+bool MFont::LineDrawer<Source>::Step(int width, Walk& walk) {
+  if (source->IsFinished()) {
+    newLine = end = 1;
+    return false;
+  }
+  MChar c;
+  MFont* font = source->GetNextCharacter(&c);
+  if (!font) {
+    MVector2DT<int> size = source->GetObjectSize();
+    if (lineWidth + size.x > width) return false;
+    lineWidth += size.x;
+    lineHeight = std::max(lineHeight, size.y);
+    ++walk.count;
+    return true;
+  }
+  lineAscent = std::max(lineAscent, font->GetAscender());
+  walk.charHeight = std::max(walk.charHeight, font->GetLineHeight() + font->lineSpacing);
+  lineHeight = std::max(lineHeight, walk.charHeight);
+  int const code = c.code;
+  if (code <= 32) {
+    walk.blank = Here(walk, walk.count + 1);  // the breaking whitespace itself is no gap
+    walk.path.EndWord();
+    if (code == 10) {
+      newLine = 1;
+      return false;
+    }
+    if (IsControl(code)) {
+      ++walk.count;
+      return true;
+    }
+    ++gaps;
+  }
+  int const advance = font->GetCharacter(c).advanceX;
+  if (lineWidth + advance > width) {
+    // A word wider than a whole line is broken here, filling this line, rather than moved whole
+    // to the next: the line before it would stand almost empty, and justified its letters would
+    // spread over the width. A path goes whole instead and breaks after a step on the next line:
+    // cut here it would end this line on a lone "/" or "http:/".
+    if (walk.blank.count >= 0 && code > 32 && code != '/' && !walk.path.sawSlash &&
+        WordWiderThan(walk.wordWidth + advance, width))
+      walk.blank.count = -1;
+    // A '/' that does not fit still joins the run of slashes before it: no break inside "//".
+    if (code != '/') walk.path.Settle(walk.slash);
+    return false;
+  }
+  lineWidth += advance;
+  walk.wordWidth = code > 32 ? walk.wordWidth + advance : 0;
+  ++walk.count;
+  if (code > 32) walk.path.Take(code, Here(walk, walk.count), walk.slash);
+  return true;
+}
+
+template <class Source>
+void MFont::LineDrawer<Source>::EndLine(Walk const& walk) {
+  Mark const* at = nullptr;
+  if (!end && walk.slash.count > 0 && walk.slash.count > walk.blank.count - 1) {
+    at = &walk.slash;
+    toDraw = consumed = walk.slash.count;
+  } else if (end || walk.blank.count < 0) {
+    toDraw = consumed = walk.count;
+    committedHeight = walk.charHeight;
   } else {
-    consumed = candidate;
-    toDraw = candidate - 1;
-    gaps = cGaps;
-    lineWidth = cWidth;
-    lineAscent = cAscent;
-    lineHeight = cHeight;
-    committedHeight = cCharHeight;
+    at = &walk.blank;
+    consumed = walk.blank.count;
+    toDraw = walk.blank.count - 1;
+  }
+  if (at) {
+    gaps = at->gaps;
+    lineWidth = at->width;
+    lineAscent = at->ascent;
+    lineHeight = at->height;
+    committedHeight = at->charHeight;
   }
   if (committedHeight == 0) lineAscent = lineHeight - 1;
 }
@@ -311,7 +371,28 @@ public:
 
 private:
   bool IsSingleLine() const { return (flags.GetValue() & SingleLine) != 0; }
+  // Whether only whitespace follows the position to the end of the text: the line before it is
+  // the text's last (a paragraph or a text ending in a blank). Moves the source. Remembers how
+  // far it read, so that the lines of one layout read each blank once.
+  bool OnlyBlanksFrom(int position);
+
+  int blanksFrom_ = -1;
+  int blanksTo_ = -1;  // [blanksFrom_, blanksTo_) read as blanks
+  bool blanksToEnd_ = false;
 };
+
+template <class Source>
+bool MFont::Drawer<Source>::OnlyBlanksFrom(int position) {
+  if (position >= blanksFrom_ && position <= blanksTo_) return blanksToEnd_;
+  blanksFrom_ = blanksTo_ = position;
+  this->source->SeekToCharacter(position);
+  for (;;) {
+    if (this->source->IsFinished()) return blanksToEnd_ = true;
+    MChar c;
+    if (!this->source->GetNextCharacter(&c) || c.code > 32) return blanksToEnd_ = false;
+    ++blanksTo_;
+  }
+}
 
 template <class Source>
 MFont::Drawer<Source>::Drawer(MRectT<int> r, Source& s, MSet<char> f, bool measureOnly)
@@ -368,7 +449,7 @@ void MFont::Drawer<Source>::InitNextLine() {
     offset = (width - this->lineWidth + 1) >> 1;
   else if (align == AlignRight)
     offset = width - this->lineWidth;
-  else if (align == AlignJustify && !this->end && !this->newLine) {
+  else if (align == AlignJustify && !this->end && !this->newLine && !OnlyBlanksFrom(consumedTotal)) {
     // The spare width goes between the words only: letters keep their own advance, so a short
     // line (before a long path, say) never spreads the letters of its words.
     this->remainder = this->gaps > 0 ? width - this->lineWidth : 0;

@@ -278,6 +278,9 @@ bool MDirectorySetupPage::DoNext() {
                 this);
       return false;
     }
+    // Doubled slashes, a trailing one, "." or blanks at a name's ends: the folder reads the same
+    // and is shown, recorded and registered in the one form it is made in.
+    if (!MFileSystem::IsSameText(folder, edit.GetText())) ShowFolder(edit, folder);
     MString const problem = MInstallationFolderProblem(folder);
     if (!problem.IsEmpty()) {
       Refuse(edit, problem);
@@ -295,8 +298,12 @@ bool MDirectorySetupPage::DoNext() {
     }
     if (!ConfirmSecondInstallation(folder)) return false;
   }
-  for (int i = 0; i < edits.GetCount(); ++i)
-    elements_[static_cast<size_t>(i)]->SetAttribute(MString("path"), MFile::GetCorrectPath(edits[i]->GetText()));
+  for (int i = 0; i < edits.GetCount(); ++i) {
+    MString const text = edits[i]->GetText();
+    MString const folder = MResolvedInstallationFolder(text);
+    elements_[static_cast<size_t>(i)]->SetAttribute(MString("path"),
+                                                    folder.IsEmpty() ? MFile::GetCorrectPath(text) : folder);
+  }
   return true;
 }
 

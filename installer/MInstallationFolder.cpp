@@ -13,7 +13,6 @@
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
-#include "core/MUTF8Forms.h"
 #include "installer/MInvisibleCharacters.h"
 #include "installer/MSetupDefinition.h"
 #include "io/MFile.h"
@@ -23,19 +22,49 @@
 
 namespace {
 
-// Every character of the name shows no mark, characters past the first plane read whole.
-bool IsBlank(std::string const& name) {
-  bool blank = true;
-  MUTF8Forms::ForEachCodePoint(MFileSystem::FromSystemPath(name.c_str()), [&](long c) {
-    blank = blank && MInvisibleCharacters::ShowsNoMark(static_cast<char32_t>(c));
-  });
-  return blank;
+// The code point that starts (ends) at index: its length in units and whether it shows no mark.
+bool BlankFrom(MString const& text, int index, int end, int& length) {
+  MChar const c = text[index];
+  length = c.IsHighSurrogate() && index + 1 < end && text[index + 1].IsLowSurrogate() ? 2 : 1;
+  char32_t const code = length == 2 ? 0x10000 + ((c.code - 0xD800) << 10) + (text[index + 1].code - 0xDC00) : c.code;
+  return MInvisibleCharacters::ShowsNoMark(code);
+}
+
+bool BlankUpTo(MString const& text, int start, int end, int& length) {
+  MChar const c = text[end - 1];
+  bool const pair = c.IsLowSurrogate() && end - 1 > start && text[end - 2].IsHighSurrogate();
+  return BlankFrom(text, end - (pair ? 2 : 1), end, length);
+}
+
+// The text with blanks cut from the ends of every folder name in it: a name pasted or typed with
+// a blank after it names the folder the user sees. False when a name is blank through and through
+// (the folder would show no name).
+bool TrimmedNames(MString const& text, MString& trimmed) {
+  trimmed = MString();
+  int const end = text.GetLength();
+  int start = 0, length = 0;
+  while (start <= end) {
+    int stop = start;
+    while (stop < end && text[stop].code != '/') ++stop;
+    int first = start, last = stop;
+    while (first < last && BlankFrom(text, first, last, length)) first += length;
+    while (last > first && BlankUpTo(text, first, last, length)) last -= length;
+    // Blanks before the leading '/' are no name.
+    if (first == last && stop > start && start > 0) return false;
+    trimmed << text.GetSubString(first, last - first);
+    if (stop < end) trimmed << "/";
+    start = stop + 1;
+  }
+  return true;
 }
 
 // The folder's steps below the root as the system reaches it, after the correction of the text;
 // false when the text names none.
 bool Steps(MString const& text, std::vector<std::string>& steps) {
-  return MNormalPathSteps(MFile::GetCorrectPath(text), steps);
+  MString trimmed;
+  steps.clear();
+  return TrimmedNames(text, trimmed) && !trimmed.IsEmpty() &&
+         MNormalPathSteps(MFile::GetCorrectPath(trimmed), steps);
 }
 
 std::string Joined(std::vector<std::string> const& steps, std::size_t count) {
@@ -78,16 +107,10 @@ MString const PathName("path");
 }  // namespace
 
 bool MIsRefusedInstallationFolder(MString const& text) {
-  MString trimmed(text);
-  trimmed.CutOff();
-  // The correction reads an empty text as the root and a blank one as a folder beside the
-  // installer: neither is a folder the user chose.
-  if (trimmed.IsEmpty()) return true;
+  // An empty or blank text, or a name of blanks only, names no folder (Steps): the correction
+  // would read the first as the root and the second as a folder beside the installer.
   std::vector<std::string> steps;
-  if (!Steps(text, steps) || steps.empty()) return true;
-  for (auto const& step : steps)
-    if (IsBlank(step)) return true;
-  return false;
+  return !Steps(text, steps) || steps.empty();
 }
 
 MString MResolvedInstallationFolder(MString const& text) {

@@ -136,7 +136,11 @@ bool MProcessingSetupPage::Do(int) {
     bool main = false;
     try {
       if (GetInteger(directory, MString("Available"), 1) == 0) continue;
-      MString const path = GetRequired(directory, MString("path"));
+      // One form of the folder for the macro, the record and the registry: the one made.
+      MString const given = GetRequired(directory, MString("path"));
+      MString const resolved = MResolvedInstallationFolder(given);
+      MString const path = resolved.IsEmpty() ? given : resolved;
+      directory.SetAttribute(MString("path"), path);
       main = first;
       if (first) mainPath = path;
       first = false;

@@ -33,6 +33,10 @@ enum : int {
   KeyDelete = 127,
 };
 
+struct LineEnd {
+  bool Belongs(MChar c) const { return c.code == 10 || c.code == 13; }
+};
+
 bool IsWordCharacter(MChar c) {
   unsigned short const b = c.GetWithoutDiacritics().code;
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
@@ -133,13 +137,15 @@ int MEdit::EventKeyDown(MSystemEventParams const& event) {
       MTreeLock writer(*this, 1);
       if (SelectionEnd >= 0) {
         DeleteSelectionNoLock();
-      } else if (event.key == KeyBackspace && CursorPos > 0) {
-        --CursorPos;
-        Text.Delete(CursorPos, 1);
-        UpdateLines(CursorPos, -1);
-      } else if (event.key == KeyDelete && CursorPos < Text.GetLength()) {
-        Text.Delete(CursorPos, 1);
-        UpdateLines(CursorPos, -1);
+      } else {
+        // A character goes whole: half a surrogate pair, or a mark without its letter, is not text.
+        int const from = event.key == KeyBackspace ? MEditLayout::PreviousCharacter(Text, CursorPos) : CursorPos;
+        int const to = event.key == KeyBackspace ? CursorPos : MEditLayout::NextCharacter(Text, CursorPos);
+        if (to > from) {
+          CursorPos = from;
+          Text.Delete(from, to - from);
+          UpdateLines(from, from - to);
+        }
       }
       ClearSelection();
       AfterUserEdit();
@@ -161,7 +167,7 @@ int MEdit::EventKeyDown(MSystemEventParams const& event) {
     case KeyRight: {
       MTreeLock writer(*this, 1);
       bool const left = event.key == KeyLeft;
-      int p = std::clamp(CursorPos + (left ? -1 : 1), 0, Text.GetLength());
+      int p = left ? MEditLayout::PreviousCharacter(Text, CursorPos) : MEditLayout::NextCharacter(Text, CursorPos);
       if (ctrl) {
         if (left)
           while (p > 0 && Text[p - 1].code >= 33) --p;
@@ -308,6 +314,11 @@ void MEdit::PasteSelection() {
     } else {
       if (!MultiLine) {
         if (pasted.GetLength() > MaxSingleLinePaste) pasted = pasted.GetSubString(0, MaxSingleLinePaste);
+        // The line end of a line copied whole (from a terminal, say) is not part of the text: as a
+        // space it would end a name with a blank nobody sees.
+        LineEnd lineEnd;
+        pasted.CutOffFromBeginningT(lineEnd);
+        pasted.CutOffFromEndT(lineEnd);
         pasted.WhiteSpaceToSpace();
       }
       if (Filter != &MCharFilter::All) {

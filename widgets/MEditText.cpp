@@ -193,4 +193,44 @@ bool SameText(MString const& a, MString const& b) {
   return true;
 }
 
+namespace {
+
+constexpr unsigned short ZeroWidthJoiner = 0x200D;
+
+// The first unit of the code point whose last unit is at index (a pair's high half).
+int CodePointStart(MString const& text, int index) {
+  return index > 0 && text[index].IsLowSurrogate() && text[index - 1].IsHighSurrogate() ? index - 1 : index;
+}
+
+int CodePointLength(MString const& text, int index) {
+  return index + 1 < text.GetLength() && text[index].IsHighSurrogate() && text[index + 1].IsLowSurrogate() ? 2 : 1;
+}
+
+// A code point that stays with the one before it: a combining mark, a joiner, a skin tone
+// (U+1F3FB-U+1F3FF).
+bool Extends(MString const& text, int index) {
+  MChar const c = text[index];
+  if (c.IsCombiningMark() || c.code == ZeroWidthJoiner) return true;
+  return c.code == 0xD83C && CodePointLength(text, index) == 2 && text[index + 1].code >= 0xDFFB &&
+         text[index + 1].code <= 0xDFFF;
+}
+
+}  // namespace
+
+int NextCharacter(MString const& text, int index) {
+  int const n = text.GetLength();
+  if (index >= n) return n;
+  int p = index + CodePointLength(text, index);
+  // What follows a joiner is joined to the character before it.
+  while (p < n && (Extends(text, p) || text[p - 1].code == ZeroWidthJoiner)) p += CodePointLength(text, p);
+  return p;
+}
+
+int PreviousCharacter(MString const& text, int index) {
+  if (index <= 0) return 0;
+  int p = CodePointStart(text, std::min(index, text.GetLength()) - 1);
+  while (p > 0 && (Extends(text, p) || text[p - 1].code == ZeroWidthJoiner)) p = CodePointStart(text, p - 1);
+  return p;
+}
+
 }  // namespace MEditLayout

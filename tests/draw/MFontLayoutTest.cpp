@@ -138,9 +138,10 @@ TEST_F(LayoutTest, JustificationFillsWrappedLinesOnly) {
   EXPECT_EQ(lines[2].penAfter, 3 + 2 * a());
 }
 
-// A word wider than a whole line is cut where the line is full, and a path breaks after a '/',
-// never moved whole to a line of its own: the line before it would stand almost empty, and
-// justified would spread its letters over the width. Any other word that fits a line moves whole.
+// A word wider than a whole line is cut where the line is full, and a path breaks after the last
+// '/' that fits, rather than moved whole to a line of its own: the line before it would stand
+// almost empty, and justified would spread its letters over the width. Any other word that fits a
+// line moves whole.
 TEST_F(LayoutTest, AWordWiderThanALineIsCutWhereTheLineIsFull) {
   struct Case {
     char const* text;
@@ -156,6 +157,14 @@ TEST_F(LayoutTest, AWordWiderThanALineIsCutWhereTheLineIsFull) {
       {"ab /cd/efgh", 8, {7, 4}},
       {"ab /cd/ef gh", 8, {7, 5}},
       {"a/b cd ef", 6, {6, 2}},
+      // Never right after a path's first character (a lone "/", or "\"/") nor inside "://": such a
+      // path goes to the next line whole and breaks after a step there; a run of slashes breaks
+      // after its last.
+      {"ab \"/cd/ef/gh\"", 5, {2, 5, 3, 3}},
+      {"in /cd/ef", 5, {2, 4, 2}},
+      {"go http://e/abc", 10, {2, 9, 3}},
+      {"ab//cdef", 4, {4, 4}},
+      {"ab//cdef", 3, {3, 3, 2}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.text);
@@ -168,6 +177,34 @@ TEST_F(LayoutTest, AWordWiderThanALineIsCutWhereTheLineIsFull) {
       if (line.steps.size() >= 2) {
         EXPECT_EQ(line.steps[1].cell.left - line.steps[0].cell.left, a());
       }
+    }
+  }
+}
+
+// Justified, a wrapped line is spread to the width; the text's last line stays ragged, also when
+// only blanks follow it (a text or a paragraph that ends in a blank the line could not hold), and
+// so does a line ended by a newline.
+TEST_F(LayoutTest, OnlyLinesThatMoreTextFollowsAreSpread) {
+  struct Case {
+    char const* text;
+    int width;                  // in characters, plus half of one
+    std::vector<bool> spread;   // per line
+  };
+  Case const cases[] = {
+      {"ab cd ef gh", 9, {true, false}},
+      {"ab cd ef ", 8, {false}},
+      {"ab cd ef gh ", 9, {true, false}},
+      {"ab cd\nef gh ij", 8, {false, false}},
+      {"ab cd ef gh ij kl mn ", 9, {true, true, false}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
+    int const width = c.width * a() + a() / 2 + 1;
+    auto lines = Lay(c.text, {0, 0, width - 1, 999}, MFont::AlignJustify);
+    ASSERT_EQ(lines.size(), c.spread.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].penAfter == width, c.spread[i]) << "line " << i;
+      EXPECT_EQ(lines[i].steps[0].cell.left, 0) << "line " << i;
     }
   }
 }

@@ -451,7 +451,7 @@ TEST_F(DirectoryPageTest, ASecondFolderForAnInstalledProductIsConfirmed) {
   } const cases[] = {
       {"No keeps the page", {{"DemoProduct", "t/first"}}, "T/second", {1}, {question}, "(absent)"},
       {"Yes goes on", {{"DemoProduct", "t/first"}}, "T/second", {0}, {question}, "T/second"},
-      {"its own folder, written otherwise", {{"DemoProduct", "t/first"}}, "T/./first/", {}, {}, "T/./first"},
+      {"its own folder, written otherwise", {{"DemoProduct", "t/first"}}, "T/./first/", {}, {}, "T/first"},
       {"not installed", {}, "T/second", {}, {}, "T/second"},
       {"a registry entry without its state", {{"DemoProduct", "t/first", false}}, "T/second", {}, {}, "T/second"},
   };

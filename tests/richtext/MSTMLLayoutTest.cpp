@@ -130,6 +130,19 @@ TEST_F(LayoutTest, JustifiedLinesSpreadButTheLastLineAndLinesEndedByALineFeedDoN
   EXPECT_EQ(natural(lines[3]), (std::vector<int>{0, a}));  // the last line
 }
 
+// A paragraph's last line stays ragged also when a blank the line cannot hold ends the paragraph
+// (mark-up often leaves one before "<p>"): nothing of the paragraph follows it.
+TEST_F(LayoutTest, AParagraphsLastLineStaysRaggedBeforeATrailingBlank) {
+  int const a = Advance();
+  MSTML doc(MString("xx xx xx <p>xx xx xx xx"));
+  int const width = 8 * a + a / 2;
+  doc.Paint(drawer, R(0, 0, width - 1, 99), 0, MStdFont::Normal, MColor());
+  auto lines = GlyphLines(drawer, LineHeight());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], (std::vector<int>{0, a, 3 * a, 4 * a, 6 * a, 7 * a}));
+  EXPECT_EQ(lines[1].back(), width - a) << "the next paragraph's wrapped line is spread";
+}
+
 TEST_F(LayoutTest, RuleWithAlphaZeroPaintsNothingButKeepsItsHeight) {
   MSTML faint(MString("<hline alpha=\"0\"/>")), normal(MString("<hline/>"));
   EXPECT_EQ(faint.GetHeight(drawer, 100, nullptr, MStdFont::Normal), 13);

@@ -279,6 +279,63 @@ TEST_F(EditTest, KeyTable) {
   }
 }
 
+// BackSpace, Delete and the arrows take a character as the user sees it: a surrogate pair, a letter
+// with its combining marks, emoji joined by U+200D or followed by a skin tone. Half a pair would
+// leave a text that is no text, and a folder named by it that is not the one shown.
+TEST_F(EditTest, KeysMoveOverWholeCharacters) {
+  struct Row {
+    std::vector<unsigned short> text;
+    int cursor;
+    int key;
+    std::vector<unsigned short> wantText;
+    int wantCursor;
+  };
+  unsigned short const hi = 0xD83D, grin = 0xDE00, acute = 0x0301, diaeresis = 0x0308;
+  Row const rows[] = {
+      {{'a', hi, grin}, 3, 8, {'a'}, 1},
+      {{hi, grin, 'b'}, 0, 127, {'b'}, 0},
+      {{hi, grin, 'b'}, 0, 29, {hi, grin, 'b'}, 2},
+      {{hi, grin, 'b'}, 2, 28, {hi, grin, 'b'}, 0},
+      {{'a', 'e', acute, 'b'}, 3, 8, {'a', 'b'}, 1},
+      {{'a', 'e', acute, diaeresis, 'b'}, 1, 127, {'a', 'b'}, 1},
+      {{'a', 'e', acute, diaeresis, 'b'}, 1, 29, {'a', 'e', acute, diaeresis, 'b'}, 4},
+      {{'a', 'e', acute, diaeresis, 'b'}, 4, 28, {'a', 'e', acute, diaeresis, 'b'}, 1},
+      // Man, joiner, woman; thumbs up with a skin tone.
+      {{'x', hi, 0xDC68, 0x200D, hi, 0xDC69}, 6, 8, {'x'}, 1},
+      {{hi, 0xDC4D, 0xD83C, 0xDFFD, 'y'}, 0, 127, {'y'}, 0},
+      // A mark at the start belongs to no letter: it goes alone.
+      {{acute, 'a'}, 1, 8, {'a'}, 0},
+      // A lone half of a pair goes as one unit.
+      {{'a', grin, 'b'}, 2, 8, {'a', 'b'}, 1},
+  };
+  auto units = [](std::vector<unsigned short> const& v) {
+    MString text;
+    for (unsigned short u : v) text.Insert(text.GetLength(), MChar(u));
+    return text;
+  };
+  for (Row const& r : rows) {
+    MEdit& edit = Make("", false);
+    edit.SetText(units(r.text));
+    edit.SetTextCursorPos(r.cursor);
+    Key(edit, r.key);
+    std::string const where = "row of key " + std::to_string(r.key) + " @" + std::to_string(r.cursor) + " over " +
+                              std::to_string(r.text.size()) + " units";
+    EXPECT_TRUE(MEditLayout::SameText(edit.GetText(), units(r.wantText))) << where;
+    EXPECT_EQ(edit.GetTextCursorPos(), r.wantCursor) << where;
+    delete &edit;
+  }
+  // Typed as the window system sends it (two halves), one BackSpace takes the emoji whole.
+  MEdit& typed = Make("", false);
+  for (unsigned short u : {static_cast<unsigned short>('D'), hi, grin}) {
+    MSystemEventParams e;
+    e.type = E::Character;
+    e.character = u;
+    typed.Event(e);
+  }
+  Key(typed, 8);
+  EXPECT_EQ(Text(typed.GetText()), "D");
+}
+
 TEST_F(EditTest, LengthLimitFilterAndReadOnly) {
   MEdit& edit = Make("", true);
   edit.SetMaxLength(3);
@@ -371,6 +428,17 @@ TEST_F(EditTest, ClipboardRoundTrip) {
   MEdit& multi = Make("", true);
   multi.PasteSelection();
   EXPECT_EQ(Text(multi.GetText()), "two\nwords");
+  // A line copied with its line end (from a terminal) pastes without it into a single line.
+  for (char const* line : {"/Users/tester/Pasted Demo\n", "\r\n/Users/tester/Pasted Demo\r\n"}) {
+    MClipboard::Set(MString(line));
+    MEdit& path = Make("", false);
+    path.PasteSelection();
+    EXPECT_EQ(Text(path.GetText()), "/Users/tester/Pasted Demo") << line;
+  }
+  MClipboard::Set(MString("two\n"));
+  MEdit& lines = Make("", true);
+  lines.PasteSelection();
+  EXPECT_EQ(Text(lines.GetText()), "two\n") << "a multi-line edit keeps it";
 
   MClipboard::Set(MString("12ab34"));
   MEdit& digits = Make("", false);

@@ -192,6 +192,50 @@ TEST_F(E2EInstallationFolderTest, TheFolderPageShowsWhereItInstallsBeforeWriting
   }
 }
 
+// A folder typed with doubled slashes, a trailing slash, a "." step or blanks at a name's ends is
+// made in its one resolved form, and that form, not the typed text, is what the success page shows,
+// the record keeps as mainpath and the registry keeps as the product's folder: the next wizard
+// offers the folder that is there.
+TEST_F(E2EInstallationFolderTest, TheFolderIsShownRecordedAndRegisteredAsItIsMade) {
+  std::string const emptied = "\x04" + std::string(60, '\x08');
+  struct Row {
+    char const* typed;
+    char const* made;
+  } const rows[] = {
+      {"/Users//tester///Demo X/", "/Users/tester/Demo X"},
+      {"/Users/tester/./Demo X/.", "/Users/tester/Demo X"},
+      {"/Users/tester/Pasted Demo ", "/Users/tester/Pasted Demo"},
+      {"  /Users/tester/ Demo Y ", "/Users/tester/Demo Y"},
+  };
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(harness_.Host("/Users/tester/Demo X"));
+    std::filesystem::remove_all(harness_.Host("/Users/tester/Demo Y"));
+    std::filesystem::remove_all(harness_.Host("/Users/tester/Pasted Demo"));
+    std::filesystem::remove_all(harness_.Host("/Library/Application Support"));
+    std::string const bundle = InstallerBundle();
+    e2e::Result const r = harness_.Wait(Start(
+        bundle, "run",
+        std::string(Wizard) + "components | click | Next\n" + Wizard + "directories | type | destination | \"" +
+            emptied + row.typed + "\"\n" + Wizard + "directories | click | Next\n" + Wizard +
+            "onsuccess | text | info\n" + Wizard + "onsuccess | click | Exit\n"));
+    std::string const transcript = Transcript("run");
+    std::string const made = row.made;
+    EXPECT_EQ(r.status, 0) << row.typed << r.errors << transcript;
+    EXPECT_NE(transcript.find("<p>Demo Product has been installed in " + made + ".\""), std::string::npos)
+        << row.typed << transcript;
+    EXPECT_EQ(temp_.ReadFile("root" + made + "/a.txt"), "hello") << row.typed;
+    EXPECT_FALSE(There(made + " ")) << row.typed;
+    MXmlItem state;
+    state.Load(temp_.M("root" + made + "/setup.state"));
+    EXPECT_EQ(Text(state.GetAttribute(MString("mainpath"), MString())), made) << row.typed;
+    MXmlItem registry;
+    registry.Load(Utf8(harness_.Host(Registry)));
+    MXmlItem* entry = registry.GetExistingSubItem(MString("DemoProduct"));
+    ASSERT_NE(entry, nullptr) << row.typed;
+    EXPECT_EQ(Text(entry->GetAttribute(MString("path"), MString())), made) << row.typed;
+  }
+}
+
 // An installed product whose update manager waits for its server: a second installer into that
 // folder says the work is under way, as a second update manager would, writes nothing into the
 // folder and records nothing; the update manager is not disturbed.
