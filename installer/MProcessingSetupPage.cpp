@@ -99,8 +99,7 @@ MProcessingSetupPage::MProcessingSetupPage(MControl* parent, MString id)
 MProcessingSetupPage::~MProcessingSetupPage() = default;
 
 bool MProcessingSetupPage::Do(int) {
-  MSetupWindow& window = GetSetupWindow();
-  MXmlItem& root = window.GetDefinition();
+  MXmlItem& root = GetSetupWindow().GetDefinition();
   run_.reset();
   runFailure_.reset();
   runLock_.Unlock();
@@ -110,28 +109,50 @@ bool MProcessingSetupPage::Do(int) {
   madeBefore_ = MMadeFolders::Get(root).size();
   MPointerList<MXmlItem> directories;
   MSetupDefinition::GetSubItems(root, MString("directory"), directories);
+  refusal_ = RefusalOf(directories);
+  bool const stopped = !refusal_.IsEmpty() || MakeFolders(directories);
+  // Without directories the main path is the global data folder.
+  if (!stopped && !mayWrite_ && MFile::IsDirectory(mainPath)) {
+    try {
+      mayWrite_ = TakeLock();
+    } catch (MException& e) {
+      refusal_ = e.message;
+    }
+  }
+  Initialize();
+  return false;
+}
+
+MString MProcessingSetupPage::RefusalOf(MPointerList<MXmlItem> const& directories) {
   // A folder the folder page would refuse (a page that skipped itself records the defaults) is
   // refused before any folder is made.
   // So is a main folder that cannot be made; another one is told when it is made, as before.
   bool mainFolder = true;
-  for (int i = 0; i < directories.GetCount() && refusal_.IsEmpty(); ++i) {
+  for (int i = 0; i < directories.GetCount(); ++i) {
     MXmlItem& directory = *directories[i];
     if (GetInteger(directory, MString("Available"), 1) == 0 || !directory.HasAttribute(MString("path"))) continue;
     MString const path = directory.GetAttribute();
     if (!MIsRefusedInstallationFolder(path)) {
-      if (mainFolder) refusal_ = MInstallationFolderProblem(path);
+      MString const problem = mainFolder ? MInstallationFolderProblem(path) : MString();
+      if (!problem.IsEmpty()) return problem;
       mainFolder = false;
       continue;
     }
-    refusal_ = MTranslated(MRefusedFolderText);
-    refusal_ << " "
-             << MString(MStringFormatter(MTranslated(MRefusedFolderNamedText))
-                            .arg(directory.GetAttribute(MString("name"), MString()))
-                            .arg(path));
+    MString refusal = MTranslated(MRefusedFolderText);
+    refusal << " "
+            << MString(MStringFormatter(MTranslated(MRefusedFolderNamedText))
+                           .arg(directory.GetAttribute(MString("name"), MString()))
+                           .arg(path));
+    return refusal;
   }
+  return MString();
+}
+
+bool MProcessingSetupPage::MakeFolders(MPointerList<MXmlItem> const& directories) {
+  MSetupWindow& window = GetSetupWindow();
+  MXmlItem& root = window.GetDefinition();
   bool first = true;
-  bool stopped = !refusal_.IsEmpty();
-  for (int i = 0; i < directories.GetCount() && !stopped; ++i) {
+  for (int i = 0; i < directories.GetCount(); ++i) {
     MXmlItem& directory = *directories[i];
     bool main = false;
     try {
@@ -145,37 +166,29 @@ bool MProcessingSetupPage::Do(int) {
       if (first) mainPath = path;
       first = false;
       window.AddPathMacro(GetRequired(directory, MString("id")), path);
-      MMadeFolders::Make(path, root, [this](MString const& folder) {
-        if (!run_) return;
-        try {
-          run_->AddFolder(folder);
-        } catch (MException& e) {
-          run_.reset();
-          runFailure_ = std::make_unique<MException>(e);
-        }
-      });
+      MMadeFolders::Make(path, root, [this](MString const& folder) { JournalFolder(folder); });
       // The other folders are made only by the run that holds the lock.
-      if (main) stopped = !(mayWrite_ = TakeLock());
+      if (main && !(mayWrite_ = TakeLock())) return true;
     } catch (MException& e) {
       // Without its main folder the installation does not start: nothing more is made.
       if (main) {
         refusal_ = e.message;
-        stopped = true;
-      } else {
-        MShowError(MContent(e.message, MContent::SingleLine), this);
+        return true;
       }
+      MShowError(MContent(e.message, MContent::SingleLine), this);
     }
   }
-  // Without directories the main path is the global data folder.
-  if (!stopped && !mayWrite_ && MFile::IsDirectory(mainPath)) {
-    try {
-      mayWrite_ = TakeLock();
-    } catch (MException& e) {
-      refusal_ = e.message;
-    }
-  }
-  Initialize();
   return false;
+}
+
+void MProcessingSetupPage::JournalFolder(MString const& folder) {
+  if (!run_) return;
+  try {
+    run_->AddFolder(folder);
+  } catch (MException& e) {
+    run_.reset();
+    runFailure_ = std::make_unique<MException>(e);
+  }
 }
 
 bool MProcessingSetupPage::TakeLock() {

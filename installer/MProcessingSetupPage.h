@@ -54,6 +54,12 @@ public:
 private:
   // The run lock of the main path; false, after a box, when it cannot be had.
   bool TakeLock();
+  // The stages of Do: why the directories cannot be installed into (empty when they can), before
+  // any is made; the folders made, the lock taken with the main one (true: the run stops); a
+  // folder made, in the run's journal once there is one.
+  MString RefusalOf(MPointerList<MXmlItem> const& directories);
+  bool MakeFolders(MPointerList<MXmlItem> const& directories);
+  void JournalFolder(MString const& folder);
   // Steps 1 to 6 of the installation, one transaction; failures undo it and throw.
   void Install();
   // Over an earlier installation, what its record lists is kept in the new one.

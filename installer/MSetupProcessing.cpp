@@ -33,6 +33,9 @@ namespace {
 
 constexpr int Attempts = 10;
 constexpr int PauseMs = 100;
+// Of every file written: executable bundles work, and nothing the installer leaves is
+// world-writable.
+constexpr int WrittenMode = 0755;
 
 // Runs the step up to ten times with a pause after each failure; the last failure is dropped (a
 // later step reports what is still wrong).
@@ -46,12 +49,6 @@ void Retry(Step&& step) {
       MSetupSleep(PauseMs);
     }
   }
-}
-
-MString Concat(char const* text, MString const& tail) {
-  MString line(text);
-  line << tail;
-  return line;
 }
 
 bool HasDot(MString const& text) { return text.Search(MChar('.'), 0) >= 0; }
@@ -154,18 +151,30 @@ MSetupProcessing::MSetupProcessing() : copyBuffer_(CopyBufferSize) {
 
 MSetupProcessing::~MSetupProcessing() = default;
 
-void MSetupProcessing::Log(MString const& line) {
+void MSetupProcessing::AppendToLog(char const* text) { pendingLog_ += text; }
+
+void MSetupProcessing::AppendToLog(MString const& text) {
+  MCHARBuffer const bytes = text.GetUTF8(false);
+  pendingLog_.append(bytes.GetPointer(), static_cast<std::size_t>(bytes.GetSize()));
+}
+
+void MSetupProcessing::AppendToLog(long long number) { pendingLog_ += std::to_string(number); }
+
+template <class... Parts>
+void MSetupProcessing::LogLine(Parts const&... parts) {
   if (!log_.IsOpen()) return;
-  pendingLog_ << line << MCRLF;
+  (AppendToLog(parts), ...);
+  pendingLog_ += '\n';
   if (!gatherLog_) FlushLog();
 }
 
+void MSetupProcessing::Log(MString const& line) { LogLine(line); }
+
 void MSetupProcessing::FlushLog() {
-  if (pendingLog_.IsEmpty()) return;
-  // Taken out first: a failed write leaves nothing to be written twice.
-  MString lines;
-  std::swap(lines, pendingLog_);
-  log_.WriteString(lines);
+  if (pendingLog_.empty()) return;
+  // Emptied however the write ends: a failed write leaves nothing to be written twice.
+  MScopeGuard empty([this] { pendingLog_.clear(); });
+  log_.Write(pendingLog_.data(), static_cast<int>(pendingLog_.size()));
 }
 
 void MSetupProcessing::ShowPhase(char const* text) {
@@ -186,13 +195,17 @@ void MSetupProcessing::SetTotalProgress(long long maximum, long long value) {
     totalProgressGate(maximum, value);
     return;
   }
-  if (!totalProgress_) return;
+  if (!totalProgress_ || (maximum == shownTotal_[0] && value == shownTotal_[1])) return;
+  shownTotal_[0] = maximum;
+  shownTotal_[1] = value;
   totalProgress_->SetAll(0, static_cast<double>(maximum), static_cast<double>(value));
   totalProgress_->FlushMessages();
 }
 
 void MSetupProcessing::SetFileProgress() {
-  if (!fileProgress_) return;
+  if (!fileProgress_ || (fileSize_ == shownFile_[0] && fileBytesDone_ == shownFile_[1])) return;
+  shownFile_[0] = fileSize_;
+  shownFile_[1] = fileBytesDone_;
   fileProgress_->SetAll(0, static_cast<double>(fileSize_), static_cast<double>(fileBytesDone_));
   fileProgress_->FlushMessages();
 }
@@ -228,9 +241,13 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
   totalProgress_ = totalProgress;
   totalBytes_ = bytesDone_ = fileSize_ = fileBytesDone_ = 0;
   totalObjects_ = objectIndex_ = 0;
+  shownTotal_[0] = shownTotal_[1] = shownFile_[0] = shownFile_[1] = -1;
   failedRemovals_ = 0;
   failedFolders_.Clear();
   skipped_.Clear();
+  // Under a umask that keeps every bit of the mode, the mode given at creation is the mode.
+  mode_t mask = 0;
+  umaskKeepsMode_ = MFileSystem::GetUmask(mask) && (mask & WrittenMode) == 0;
 
   ShowPhase("Checking installation...");
   MPointerList<MXmlItem> items;
@@ -248,7 +265,7 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
 
   for (int i = 0; i < items.GetCount(); ++i) SizeItem(*items[i], uninstall);
   ShowPhase("Copying files...");
-  Log(MString("Performing installation"));
+  LogLine("Performing installation");
   for (int i = 0; i < items.GetCount(); ++i) ProcessItem(*items[i], uninstall);
   if (own) own->Commit();
 }
@@ -313,10 +330,10 @@ void MSetupProcessing::ProcessItem(MXmlItem& item, char uninstall) {
   MString destination;
   ProcessingParams params;
   if (GetPlacement(item, false, uninstall, destination, params)) {
-    Log(Concat("Initiating install to ", destination));
+    LogLine("Initiating install to ", destination);
     ProcessObjects(destination, item, 1, params);
     if (removeDestinations) {
-      Log(Concat("Deleting directory ", destination));
+      LogLine("Deleting directory ", destination);
       removeDestination(destination);
     }
   }
@@ -394,9 +411,7 @@ void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, M
     ~Level() { --depth; }
   } level(folderDepth_);
 
-  MString line("Processing directory \"");
-  line << fullPath << "\" operation " << op;
-  Log(line);
+  LogLine("Processing directory \"", fullPath, "\" operation ", op);
 
   char const ignoreSubfolders = params.ignoreSubfolders;
   if (ignoreSubfolders) {
@@ -418,7 +433,7 @@ void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, M
   MFile::HeldFolder made;
   if (!params.uninstall && create) {
     ShowObject("creating directory {0} ({1} of {2})", fullPath);
-    Log(Concat("Creating directory ", fullPath));
+    LogLine("Creating directory ", fullPath);
     bool const fresh = NoteNewFolders(fullPath);
     Retry([&] {
       made = held && held->IsOpen() ? MFile::CreateAndHoldBelow(*held, name) : MFile::CreateAndHoldPath(fullPath);
@@ -429,7 +444,7 @@ void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, M
   ProcessObjects(fullPath, folder, rewritable, params, made.IsOpen() ? &made : nullptr);
   if (!params.uninstall) {
     if (create && HasDot(name)) {
-      Log(Concat("Touching bundle ", fullPath));
+      LogLine("Touching bundle ", fullPath);
       // A bundle that stood already keeps its times until the run stands.
       txn_->AddTouch(fullPath);
       return;
@@ -443,7 +458,7 @@ void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, M
 }
 
 void MSetupProcessing::RemoveFolder(MString const& fullPath) {
-  Log(Concat("Deleting directory ", fullPath));
+  LogLine("Deleting directory ", fullPath);
   if (txn_) {
     if (MFile::Exists(fullPath)) txn_->AddRemoval(fullPath);
     return;
@@ -494,9 +509,7 @@ void MSetupProcessing::ProcessFile(MString const& fullPath, MString const& name,
 void MSetupProcessing::ProcessFileObject(MString const& fullPath, MString const& name, MString const& op,
                                          MXmlItem& file, char rewritable, ProcessingParams const& params,
                                          FileFolder& folder) {
-  MString line("Processing file \"");
-  line << fullPath << "\" operation " << op;
-  Log(line);
+  LogLine("Processing file \"", fullPath, "\" operation ", op);
 
   if (params.uninstall) {
     SetTotalProgress(totalObjects_, objectIndex_);
@@ -513,7 +526,7 @@ void MSetupProcessing::ProcessFileObject(MString const& fullPath, MString const&
   if (txn_) {
     // Installing, the file goes when the run commits: a failed run leaves it.
     if (!MFile::Exists(fullPath)) return;
-    Log(Concat("Deleting file ", fullPath));
+    LogLine("Deleting file ", fullPath);
     txn_->AddRemoval(fullPath);
     return;
   }
@@ -524,7 +537,7 @@ void MSetupProcessing::ProcessFileObject(MString const& fullPath, MString const&
   bool const fromFolder = params.uninstall && MFileSystem::IsSameText(entry, name);
   MFile::HeldFolder const* from = fromFolder && folder.own.IsOpen() ? &folder.own : nullptr;
   if (!(from ? MFile::Exists(*from, entry) : MFile::Exists(fullPath))) return;
-  Log(Concat("Deleting file ", fullPath));
+  LogLine("Deleting file ", fullPath);
   try {
     Remove(fullPath, [&] {
       if (fromFolder && !folder.holdTried) {
@@ -559,41 +572,42 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
     }
   }
   bool const existed = listed ? listed == 'S' : into ? MFile::Exists(*into, entry) : MFile::Exists(fullPath);
-  Log(MString::Printf("File exists = %d  rewritable = %d", existed ? 1 : 0, rewritable ? 1 : 0));
+  LogLine("File exists = ", existed ? 1 : 0, "  rewritable = ", rewritable ? 1 : 0);
   if (existed && !rewritable) {
     if (fullPath.Search(MString("presets."), 0) >= 0) MergePresets(fullPath, file);
     return;
   }
 
-  Log(Concat("Rewriting file ", fullPath));
+  LogLine("Rewriting file ", fullPath);
   MFileStream target;
   int const opened = OpenTarget(target, fullPath, entry, into, nested, existed, listed);
   if (opened < 0) {
     // Ignored, the file stays as it stands, untouched: its mode, like its content, may not be
     // this user's to change, and a failure there would end the run the user chose to go on with.
-    Log(MString("File not open!"));
+    LogLine("File not open!");
     skipped_.Add(fullPath);
     return;
   }
   if (opened == 0) {
-    Log(MString("File not open!"));
-    Log(MString("Fixing file permissions"));
+    LogLine("File not open!");
+    LogLine("Fixing file permissions");
     // The font stays as it is until the run stands: a failed run leaves its mode too.
     txn_->AddModeFix(fullPath);
     return;
   }
   CopyFromPayload(target, file, fullPath);
-  Log(MString("Fixing file permissions"));
-  // 0755: executable bundles work, and nothing the installer leaves is world-writable. Set on the
-  // file just written, through its descriptor: nothing swapped in at the path since is touched.
-  if (fchmod(target.GetDescriptor(), 0755) != 0) MThrow(0, "Cannot change file attributes for \"{0}\".", fullPath);
+  LogLine("Fixing file permissions");
+  // Else set on the file just written, through its descriptor: nothing swapped in at the path
+  // since is touched.
+  if (!umaskKeepsMode_ && fchmod(target.GetDescriptor(), WrittenMode) != 0)
+    MThrow(0, "Cannot change file attributes for \"{0}\".", fullPath);
   target.Close();
 }
 
 MFile::HeldFolder const* MSetupProcessing::HoldFileFolder(MString const& fullPath, MString const& name,
                                                           FileFolder& folder, MFile::HeldFolder& nested) {
   MString const folderPath = MPathFormat<0>::ExtractPath(fullPath);
-  Log(Concat("Creating directory ", folderPath));
+  LogLine("Creating directory ", folderPath);
   // The folder is made (or entered) by the walk that refuses planted links, once, and held: the
   // files are made relative to it, so a link swapped in for it later leads nowhere. A name of
   // several steps gets a folder of its own.
@@ -622,8 +636,8 @@ int MSetupProcessing::OpenTarget(MFileStream& target, MString const& fullPath, M
         nested = MFile::CreateAndHoldPath(MPathFormat<0>::ExtractPath(fullPath));
         into = &nested;
       }
-      CreateTarget(target, fullPath, entry, *into, listed);
-      Log(MString("File successfuly created"));
+      CreateTarget(target, fullPath, entry, *into, listed, WrittenMode);
+      LogLine("File successfuly created");
       return 1;
     } catch (MException&) {
       // A retry looks at what stands there now.
@@ -633,17 +647,17 @@ int MSetupProcessing::OpenTarget(MFileStream& target, MString const& fullPath, M
       int const answer = AskToRetry(fullPath, existed ? FolderInTheWay(into, fullPath, entry) : MString());
       if (answer == 1) continue;
       if (answer == 0) {
-        Log(MString("File could NOT been created. Terminating."));
+        LogLine("File could NOT been created. Terminating.");
         throw;
       }
-      Log(MString("File could NOT been created. Ignoring."));
+      LogLine("File could NOT been created. Ignoring.");
       return -1;
     }
   }
 }
 
 bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath, MString const& entry,
-                                    MFile::HeldFolder const& into, char listed) {
+                                    MFile::HeldFolder const& into, char listed, int mode) {
   std::string name, path;
   if (!into.GetEntryPath(entry, name, path)) ThrowNotCreated(fullPath);
   MFileSystem::Kind const kind =
@@ -653,7 +667,7 @@ bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath
     // Created exclusively, never through a link standing at the path; listed first (with its
     // folder's files, or alone), so that a run stopped at any point knows it is the run's own.
     if (!listed) txn_->AddNewIn(into.GetDescriptor(), path);
-    if (!target.CreateNew(into, entry)) ThrowNotCreated(fullPath);
+    if (!target.CreateNew(into, entry, mode)) ThrowNotCreated(fullPath);
     if (!listed) txn_->AddMadeFile(target.GetDescriptor());
     return false;
   }
@@ -664,10 +678,10 @@ bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath
       KindAt(into, stagedName) == MFileSystem::Kind::Folder)
     ThrowNotCreated(fullPath);
   if (!listed) txn_->AddStagedIn(into.GetDescriptor(), path);
-  if (!target.CreateNew(into, MSetupTransaction::TempName(entry))) {
+  if (!target.CreateNew(into, MSetupTransaction::TempName(entry), mode)) {
     // What a run stopped earlier left under that name (the journal's undo would have taken it).
     try {
-      target.Create(into, MSetupTransaction::TempName(entry));
+      target.Create(into, MSetupTransaction::TempName(entry), mode);
     } catch (MException&) {
       ThrowNotCreated(fullPath);
     }
@@ -684,7 +698,7 @@ void MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file, MStr
   try {
     fileSize_ = stream->GetSize();
     fileBytesDone_ = 0;
-    Log(MString::Printf("Writing file %lld", static_cast<long long>(fileSize_)));
+    LogLine("Writing file ", static_cast<long long>(fileSize_));
     // A copy of several blocks takes a while: its lines are in the log before it.
     if (fileSize_ > CopyBufferSize) FlushLog();
     for (;;) {
@@ -703,18 +717,18 @@ void MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file, MStr
     // A payload that ends early must not leave a short file counted as complete.
     if (fileBytesDone_ < fileSize_) MThrow(256, "Could not read required data from stream.");
   } catch (MException&) {
-    Log(MString("Error writing the file"));
+    LogLine("Error writing the file");
     target.Close();
     library_->ReleaseFile(*element, stream);
     throw;
   }
   ++objectIndex_;
-  Log(MString("Success, closing the file"));
+  LogLine("Success, closing the file");
   library_->ReleaseFile(*element, stream);
 }
 
 void MSetupProcessing::MergePresets(MString const& fullPath, MXmlItem& file) {
-  Log(Concat("Processing preset file ", fullPath));
+  LogLine("Processing preset file ", fullPath);
   MGuarded("Merge presets", [&] {
     // Only the user's own regular file is read: a link could show root another file's content.
     struct stat st;

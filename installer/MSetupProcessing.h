@@ -140,6 +140,14 @@ private:
   void CheckNames(MXmlItem const& container, ProcessingParams const& params, int depth);
   // Writes the waiting lines in one piece.
   void FlushLog();
+  // One line of the log made of its parts (texts, numbers), each put into the log's UTF-8 as it
+  // comes: no line is built twice.
+  template <class... Parts>
+  void LogLine(Parts const&... parts);
+  void AppendToLog(char const* text);
+  void AppendToLog(MString const& text);
+  void AppendToLog(long long number);
+  void AppendToLog(int number) { AppendToLog(static_cast<long long>(number)); }
   void ShowPhase(char const* text);
   void ShowObject(char const* pattern, MString const& path);
   void SetTotalProgress(long long maximum, long long value);
@@ -162,9 +170,10 @@ private:
                                           MFile::HeldFolder& nested);
   int OpenTarget(MFileStream& target, MString const& fullPath, MString const& entry, MFile::HeldFolder const*& into,
                  MFile::HeldFolder& nested, bool existed, char listed);
-  // listed: what the journal's listing of the folder found at the entry ('N', 'S'; 0: not listed).
+  // listed: what the journal's listing of the folder found at the entry ('N', 'S'; 0: not listed);
+  // mode: the file's before the umask.
   bool CreateTarget(MFileStream& target, MString const& fullPath, MString const& entry,
-                    MFile::HeldFolder const& into, char listed = 0);
+                    MFile::HeldFolder const& into, char listed = 0, int mode = 0644);
   // Copies the file's data into the open target, which stays open for its mode.
   // A write that fails is told by fullPath, the file the user knows, never by a staged name.
   void CopyFromPayload(MFileStream& target, MXmlItem& file, MString const& fullPath);
@@ -189,8 +198,12 @@ private:
   MStatic* objectText_ = nullptr;
   MProgressBar* fileProgress_ = nullptr;
   MProgressBar* totalProgress_ = nullptr;
+  // The figures (maximum, value) each bar was given last in this run: the same again changes
+  // nothing drawn.
+  long long shownTotal_[2] = {-1, -1};
+  long long shownFile_[2] = {-1, -1};
   MFileStream log_;
-  MString pendingLog_;
+  std::string pendingLog_;
   bool gatherLog_ = false;
   int32_t failedRemovals_ = 0;
   MStringList failedFolders_;
@@ -199,4 +212,6 @@ private:
   MFile::HeldFolder const* freshFolder_ = nullptr;
   MSetupTransaction* txn_ = nullptr;
   MStringList skipped_;
+  // The run's umask leaves the mode of written files whole: no change after the creation.
+  bool umaskKeepsMode_ = false;
 };

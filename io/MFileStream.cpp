@@ -69,23 +69,23 @@ void MFileStream::Open(MString const& path, MSet<unsigned char> mode) {
   sizeAtOpen_ = GetSize();
 }
 
-void MFileStream::Create(MFile::HeldFolder const& folder, MString const& name) {
-  if (!CreateIn(folder, name, true))
+void MFileStream::Create(MFile::HeldFolder const& folder, MString const& name, int mode) {
+  if (!CreateIn(folder, name, true, mode))
     MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
            path_);
 }
 
-bool MFileStream::CreateNew(MFile::HeldFolder const& folder, MString const& name) {
-  return CreateIn(folder, name, false);
+bool MFileStream::CreateNew(MFile::HeldFolder const& folder, MString const& name, int mode) {
+  return CreateIn(folder, name, false, mode);
 }
 
-bool MFileStream::CreateIn(MFile::HeldFolder const& folder, MString const& name, bool replace) {
+bool MFileStream::CreateIn(MFile::HeldFolder const& folder, MString const& name, bool replace, int mode) {
   Close();
   std::string entry;
   std::string path;
   if (folder.GetEntryPath(name, entry, path)) {
     path_ = MFileSystem::FromSystemPath(path.c_str());
-    fd_ = MFileSystem::CreateFileAt(folder.GetDescriptor(), entry, path, O_WRONLY, -1, replace);
+    fd_ = MFileSystem::CreateFileAt(folder.GetDescriptor(), entry, path, O_WRONLY, mode, replace);
   } else {
     path_ = MPathFormat<0>::AppendPath(MFileSystem::FromSystemPath(folder.GetSystemPath().c_str()), name);
   }
@@ -141,6 +141,15 @@ void MFileStream::OpenDuplicate(MFileStream const& source) {
   positional_ = true;
   position_ = 0;
   sizeAtOpen_ = GetSize();
+}
+
+void MFileStream::KeepOwnPosition() {
+  CheckOpen();
+  if (positional_) return;
+  off_t const at = lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) return;
+  position_ = at;
+  positional_ = true;
 }
 
 void MFileStream::Append(MString const& path) {

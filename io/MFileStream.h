@@ -38,10 +38,11 @@ public:
   void Open(MString const& path, MSet<unsigned char> mode);
   // Open(path, OpenWrite | OpenCreate) for an entry (one step) of a held folder, made relative to
   // the folder's descriptor without a walk from the root; the path is the folder's joined with name.
-  void Create(MFile::HeldFolder const& folder, MString const& name);
+  void Create(MFile::HeldFolder const& folder, MString const& name, int mode = 0644);
   // Create where nothing stands at the name yet (not even a link); false, and closed, when
-  // something does or the file cannot be made. Never throws.
-  bool CreateNew(MFile::HeldFolder const& folder, MString const& name);
+  // something does or the file cannot be made. Never throws. mode: the new file's mode before the
+  // umask.
+  bool CreateNew(MFile::HeldFolder const& folder, MString const& name, int mode = 0644);
   // Opens the file for writing at its end; a file that does not exist is created. An existing
   // file that cannot be opened is reported, never replaced.
   void Append(MString const& path);
@@ -70,6 +71,9 @@ public:
   // Opens this stream, for reading, on the file source has open (not on its path: what stands at
   // the path now may be another file), with a position of its own starting at 0.
   void OpenDuplicate(MFileStream const& source);
+  // From here until Close, reads and writes go to a position of the stream's own (no seek reaches
+  // the system): for a file read at many places that no other handle moves.
+  void KeepOwnPosition();
   // The system's descriptor while open (-1 when closed); for the file functions of io/.
   int GetDescriptor() const { return fd_; }
   // The corrected path of the last Open (kept after Close).
@@ -77,14 +81,14 @@ public:
 
 private:
   void CheckOpen() const;
-  bool CreateIn(MFile::HeldFolder const& folder, MString const& name, bool replace);
+  bool CreateIn(MFile::HeldFolder const& folder, MString const& name, bool replace, int mode);
 
   MString path_;
   int fd_ = -1;
   bool open_ = false;
   long long sizeAtOpen_ = 0;
   // A duplicate shares its open file with the source: it reads at its own position instead of the
-  // shared one.
+  // shared one. So does a stream told to keep its own.
   bool positional_ = false;
   long long position_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -273,18 +274,34 @@ bool MakeFolderAt(int parent, std::string const& name, std::string const& path, 
 int CreateFileAt(int folder, std::string const& name, std::string const& path, int access, int mode, bool replace) {
   // Exclusive: what the call makes is a new regular file, never a link's target or a FIFO.
   int const flags = access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-  Descriptor fd(openat(folder, name.c_str(), flags, 0644));
+  mode_t const made = mode >= 0 ? static_cast<mode_t>(mode) & 07777 : 0644;
+  Descriptor fd(openat(folder, name.c_str(), flags, made));
   if (fd.Get() < 0 && errno == EEXIST && replace) {
     // Never truncate what is there: it may be a link planted to redirect the write.
     struct stat st;
     if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
       unlinkat(folder, name.c_str(), 0);
-    fd.Reset(openat(folder, name.c_str(), flags, 0644));
+    fd.Reset(openat(folder, name.c_str(), flags, made));
   }
   if (fd.Get() < 0) return -1;
-  if (mode >= 0) fchmod(fd.Get(), static_cast<mode_t>(mode) & 07777);
   HandOver(fd.Get(), path);
   return fd.Release();
+}
+
+bool GetUmask(mode_t& mask) {
+  Descriptor status(open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+  if (status.Get() < 0) return false;
+  char text[4096];
+  ssize_t const got = read(status.Get(), text, sizeof text - 1);
+  if (got <= 0) return false;
+  text[got] = 0;
+  char const* at = std::strstr(text, "\nUmask:");
+  if (!at) return false;
+  char* end = nullptr;
+  unsigned long const value = std::strtoul(at + 7, &end, 8);
+  if (end == at + 7 || value > 0777) return false;
+  mask = static_cast<mode_t>(value);
+  return true;
 }
 
 int OpenFileForWriting(std::string const& normalized, int access, bool create, int mode) {

@@ -105,8 +105,8 @@ bool MakeFolderAt(int parent, std::string const& name, std::string const& path, 
 
 // Opens a regular file by a normalized path for writing (access: O_WRONLY or O_RDWR) without
 // following a link at any step. create replaces what stands there (not a folder) by a new file
-// made exclusively, with mode set exactly through its descriptor when mode >= 0 (else 0644 before
-// the umask) and handed over. -1 with errno on failure.
+// made exclusively, with mode before the umask (0644 when mode < 0), and handed over. -1 with errno
+// on failure.
 int OpenFileForWriting(std::string const& normalized, int access, bool create, int mode);
 // The creating half of OpenFileForWriting: a new file named name in the open folder, path being
 // its normalized path (for the hand-over). Without replace, what stands at the name stays and the
@@ -139,6 +139,10 @@ bool WalkTreeAt(int parent, std::string const& name,
 // is gone already is no failure.
 bool RemoveTreeAt(int parent, std::string const& name, struct stat const* expected = nullptr,
                   TreeFailure* failure = nullptr);
+
+// The process's umask, read without setting it (another thread may be creating files); false when
+// the system does not tell it.
+bool GetUmask(mode_t& mask);
 
 // ---- objects created below the invoking user's home ----
 // When the process runs elevated (root, with PKEXEC_UID naming a user), what it creates below

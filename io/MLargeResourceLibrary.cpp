@@ -131,6 +131,8 @@ void MLargeResourceLibraryStream::CheckDecompressorEnd() {
 
 void MLargeResourceLibrary::Load(MStream& stream) {
   data_ = &stream;
+  // Each window starts with a seek: kept by the stream, a file's data take one read each.
+  if (auto* file = dynamic_cast<MFileStream*>(&stream); file && file->IsOpen()) file->KeepOwnPosition();
   long long const total = stream.GetSize();
   if (total < kTrailerSize) MStream::ThrowOperatorError();
   stream.Seek(-kTrailerSize, MStream::End);

@@ -43,7 +43,8 @@ private:
 // the trailer and the header (at most 2 MiB stored, 16 MiB inflated) are read into memory; files
 // are read as windows over the archive.
 //
-// The library borrows the stream given to Load, which must stay open while windows are read.
+// The library borrows the stream given to Load, which must stay open while windows are read; a file
+// stream keeps its own position from then on (MFileStream::KeepOwnPosition).
 // Windows over that shared stream must be read one after the other, each to its end before the
 // next GetFile; duplicated windows read through their own handle of `file` and may be read side
 // by side. The library itself is not locked.

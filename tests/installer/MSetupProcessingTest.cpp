@@ -428,14 +428,19 @@ TEST_F(SetupProcessingTest, AFolderSwappedForALinkBetweenItsFilesIsNotFollowed) 
 }
 
 TEST_F(SetupProcessingTest, ModesIgnoreTheUmask) {
-  mode_t const old = umask(0);
-  Load("<s><files enabled=\"1\" currentpath=\"{T}/D\"><dir name=\"S\" op=\"create\"><file name=\"f\" op=\"create\"/>"
-       "</dir></files></s>");
-  Install();
-  umask(old);
-  EXPECT_EQ(temp.Mode("t/D/S/f"), 0755);
-  EXPECT_EQ(temp.Mode("t/D/S"), 0755);
-  EXPECT_EQ(temp.Mode("t/D"), 0755);
+  // A umask that keeps the mode whole, and ones that would take bits of it at the creation.
+  for (mode_t const mask : {0000, 0022, 0027, 0077}) {
+    SCOPED_TRACE(mask);
+    std::filesystem::remove_all(T());
+    mode_t const old = umask(mask);
+    Load("<s><files enabled=\"1\" currentpath=\"{T}/D\"><dir name=\"S\" op=\"create\"><file name=\"f\" op=\"create\"/>"
+         "</dir></files></s>");
+    Install();
+    umask(old);
+    EXPECT_EQ(temp.Mode("t/D/S/f"), 0755);
+    EXPECT_EQ(temp.Mode("t/D/S"), 0755);
+    EXPECT_EQ(temp.Mode("t/D"), 0755);
+  }
 }
 
 TEST_F(SetupProcessingTest, AShortPayloadIsAnError) {
