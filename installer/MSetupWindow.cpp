@@ -275,12 +275,12 @@ bool MSetupWindow::CanClose() {
 
 int MSetupWindow::PostEvent(MSystemEventParams const& event) {
   using E = MSystemEventParams;
-  if (event.type != E::KeyDown && event.type != E::KeyUp) return MControl::PostEvent(event);
+  if (int const taken = MSetupButtonRow::PressOnEscape(event, exitButton)) return taken;
   // Return reaches here when Next, the default button, is hidden: on a result page Exit is the
   // only way on, as Finish is in other wizards.
-  bool const exitKey = event.key == E::KeyCodeEscape ||
-                       (event.key == E::KeyCodeReturn && nextButton && !nextButton->IsVisible());
-  if (!exitKey) return MControl::PostEvent(event);
+  if ((event.type != E::KeyDown && event.type != E::KeyUp) || event.key != E::KeyCodeReturn || !nextButton ||
+      nextButton->IsVisible())
+    return MControl::PostEvent(event);
   if (event.type == E::KeyDown && exitButton && exitButton->IsVisible() && exitButton->IsEnabled())
     exitButton->Click(0, 0);
   return 1;
