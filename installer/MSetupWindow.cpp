@@ -185,6 +185,7 @@ void MSetupWindow::Build(PageFactory const& factory) {
   switchLayout_->Add(errorPage);
 
   MSetupButtonRow row(*this, *bottom);
+  buttonRow_ = row.band;
   struct Entry {
     char const* id;
     char const* caption;
@@ -284,6 +285,29 @@ int MSetupWindow::PostEvent(MSystemEventParams const& event) {
   if (event.type == E::KeyDown && exitButton && exitButton->IsVisible() && exitButton->IsEnabled())
     exitButton->Click(0, 0);
   return 1;
+}
+
+int MSetupWindow::PreEvent(MControl* target, MSystemEventParams const& event) {
+  using E = MSystemEventParams;
+  bool const press = event.type == E::LeftDown || event.type == E::LeftDoubleClick;
+  if ((press || event.type == E::LeftUp) && currentPage && !currentPage->drawn) {
+    bool onRow = false;
+    for (MControl* c = target; c && !onRow; c = c->Parent) onRow = c == buttonRow_;
+    if (press && onRow) return 1;
+    // A release ends the press where it began, but clicks nothing: it goes there from outside.
+    if (event.type == E::LeftUp && onRow) {
+      MSystemEventParams away = event;
+      away.x = away.y = -0x7FFF;
+      EventDispatcher(away);
+      return 1;
+    }
+  }
+  return MControl::PreEvent(target, event);
+}
+
+bool MSetupWindow::PaintBackground(MDrawer& drawer) {
+  if (currentPage) currentPage->drawn = true;
+  return MControl::PaintBackground(drawer);
 }
 
 // ---- path macros ----
