@@ -14,7 +14,6 @@
 
 #include "e2e/E2EHarness.h"
 #include "gui/x11/MWindowSystemX11.h"
-#include "io/MMD5Stream.h"
 #include "io/MXmlItem.h"
 #include "tests/installer/PayloadTestSupport.h"
 #include "tests/support/MTempFolder.h"
@@ -51,10 +50,7 @@ protected:
                               Folder + "\"/><files enabled=\"1\" destination=\"{destination}\">" + files +
                               "</files><onsuccess><info type=\"success\"/></onsuccess></setup>",
                           header);
-    std::string const data = payloadtest::BuildPayload(header);
-    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", data);
-    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat.md5",
-                    Text(MMD5Stream::Get(data.data(), static_cast<int>(data.size()))) + "\n");
+    payloadtest::PutBundlePayload(temp_, bundle, payloadtest::BuildPayload(header));
     return bundle;
   }
   // The wizard on the display of the test's own server (or headless), elevated for user 4321.
