@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "core/MError.h"
 #include "core/MGuard.h"
@@ -290,16 +291,27 @@ int MSetupWindow::PostEvent(MSystemEventParams const& event) {
 int MSetupWindow::PreEvent(MControl* target, MSystemEventParams const& event) {
   using E = MSystemEventParams;
   bool const press = event.type == E::LeftDown || event.type == E::LeftDoubleClick;
-  if ((press || event.type == E::LeftUp) && currentPage && !currentPage->drawn) {
+  if (press || event.type == E::LeftUp) {
     bool onRow = false;
     for (MControl* c = target; c && !onRow; c = c->Parent) onRow = c == buttonRow_;
-    if (press && onRow) return 1;
-    // A release ends the press where it began, but clicks nothing: it goes there from outside.
-    if (event.type == E::LeftUp && onRow) {
+    if (onRow && currentPage && !currentPage->drawn) {
+      if (press) return 1;
+      // A release ends the press where it began, but clicks nothing: it goes there from outside.
       MSystemEventParams away = event;
       away.x = away.y = -0x7FFF;
       EventDispatcher(away);
       return 1;
+    }
+    // The second press of a double click belongs to the first: where that one went on to another
+    // page, it presses nothing there (its record, nor the press that follows it untaken).
+    if (onRow && event.type == E::LeftDoubleClick && currentPage != pressedPage_) {
+      secondPressDropped_ = true;
+      return 1;
+    }
+    bool const dropped = std::exchange(secondPressDropped_, false);
+    if (onRow && event.type == E::LeftDown) {
+      if (dropped) return 1;
+      pressedPage_ = currentPage;
     }
   }
   return MControl::PreEvent(target, event);
