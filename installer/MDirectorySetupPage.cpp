@@ -295,6 +295,9 @@ bool MDirectorySetupPage::DoNext() {
       case ItemsAnswer::Inside:
         ShowFolder(*main, ProductFolderIn(folder, *mainDirectory));
         return DoNext();
+      case ItemsAnswer::Back:
+        if (main->IsVisible()) main->SetFocus();
+        return false;
     }
     if (!ConfirmSecondInstallation(folder)) return false;
   }
@@ -341,7 +344,14 @@ MDirectorySetupPage::ItemsAnswer MDirectorySetupPage::AskAboutItemsIn(MString co
                              .arg(MShownFolder(folder))
                              .arg(product)
                              .arg(MShownFolder(ProductFolderIn(folder, directory))));
-  return MShowYesNo(MContent(question, MContent::SingleLine), this, 1) ? ItemsAnswer::Inside : ItemsAnswer::Among;
+  switch (MShowYesNoOrBack(MContent(question, MContent::SingleLine), this, 1)) {
+    case 1:
+      return ItemsAnswer::Inside;
+    case 0:
+      return ItemsAnswer::Among;
+    default:
+      return ItemsAnswer::Back;
+  }
 }
 
 bool MDirectorySetupPage::ConfirmSecondInstallation(MString const& folder) {

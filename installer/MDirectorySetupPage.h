@@ -58,12 +58,13 @@ public:
   MList<MControl, MItemType::BorrowedPointer> browseButtons;
 
 private:
-  enum class ItemsAnswer { Among, Inside };
+  enum class ItemsAnswer { Among, Inside, Back };
   MString DefaultFolder(MXmlItem& directory);
   void Refuse(MEdit& edit, MString const& text);
   // Whether to install among the items of an existing folder, or into a folder of the product's
   // inside it; a folder without other items, or with an installation's record or the product's
-  // earlier installation, asks nothing.
+  // earlier installation, asks nothing. Both answers install, so Escape or a close of the box
+  // backs out of the question to the page.
   ItemsAnswer AskAboutItemsIn(MString const& folder, MXmlItem& directory);
   // The folder for the product inside folder: named as the directory's default ends, or after the
   // product.

@@ -2,6 +2,7 @@
 
 #include "gui/MLayouts.h"
 #include "gui/MStyle.h"
+#include "gui/MSystemEventParams.h"
 #include "richtext/MContent.h"
 #include "widgets/MButton.h"
 #include "widgets/MStatic.h"
@@ -28,4 +29,11 @@ MButton* MSetupButtonRow::Add(MString const& id, MContent const& caption, bool a
   button->MinimalClientSize.x = ButtonMinimalWidth;
   row_->Add(button);
   return button;
+}
+
+int MSetupButtonRow::PressOnEscape(MSystemEventParams const& event, MButton* button) {
+  using E = MSystemEventParams;
+  if ((event.type != E::KeyDown && event.type != E::KeyUp) || event.key != E::KeyCodeEscape) return 0;
+  if (event.type == E::KeyDown && button && button->IsVisible() && button->IsEnabled()) button->Click(0, 0);
+  return 1;
 }

@@ -7,6 +7,7 @@ class MControl;
 class MLayoutHorizontal;
 class MLayoutSide;
 class MContent;
+struct MSystemEventParams;
 
 // The row of large buttons at the foot of the installer's windows (the wizard, the uninstaller,
 // the update manager), so that all of them show their buttons alike: a band across the bottom on
@@ -25,6 +26,11 @@ public:
 
   // A button at the end of the row, in the large font; atRightEnd puts the free width before it.
   MButton* Add(MString const& id, MContent const& caption, bool atRightEnd = false);
+
+  // A window's PostEvent for its way out (Cancel, Exit) by the key: the key's press and release
+  // are taken (1) when key is Escape, and the press clicks the button while it is shown and
+  // enabled; 0 for other records.
+  static int PressOnEscape(MSystemEventParams const& event, MButton* button);
 
   MControl* band = nullptr;
 

@@ -76,6 +76,7 @@ void MSetupPage::Process(int backwards) {
       }
     } else {
       window.currentPage = this;
+      drawn = false;
       SetVisible(1);
       ActualiseButtons();
       FocusFirstInput();

@@ -50,6 +50,8 @@ public:
   MSetupPage* nextPage = nullptr;
   MSetupPage* prevPage = nullptr;
   int finalPage = 0;
+  // The page has been painted since it last came on screen (the wizard's paint sets it).
+  bool drawn = false;
 };
 
 // The green heading at the top of a page: its text as rich-text mark-up.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "core/MError.h"
 #include "core/MGuard.h"
@@ -185,6 +186,7 @@ void MSetupWindow::Build(PageFactory const& factory) {
   switchLayout_->Add(errorPage);
 
   MSetupButtonRow row(*this, *bottom);
+  buttonRow_ = row.band;
   struct Entry {
     char const* id;
     char const* caption;
@@ -275,15 +277,49 @@ bool MSetupWindow::CanClose() {
 
 int MSetupWindow::PostEvent(MSystemEventParams const& event) {
   using E = MSystemEventParams;
-  if (event.type != E::KeyDown && event.type != E::KeyUp) return MControl::PostEvent(event);
+  if (int const taken = MSetupButtonRow::PressOnEscape(event, exitButton)) return taken;
   // Return reaches here when Next, the default button, is hidden: on a result page Exit is the
   // only way on, as Finish is in other wizards.
-  bool const exitKey = event.key == E::KeyCodeEscape ||
-                       (event.key == E::KeyCodeReturn && nextButton && !nextButton->IsVisible());
-  if (!exitKey) return MControl::PostEvent(event);
+  if ((event.type != E::KeyDown && event.type != E::KeyUp) || event.key != E::KeyCodeReturn || !nextButton ||
+      nextButton->IsVisible())
+    return MControl::PostEvent(event);
   if (event.type == E::KeyDown && exitButton && exitButton->IsVisible() && exitButton->IsEnabled())
     exitButton->Click(0, 0);
   return 1;
+}
+
+int MSetupWindow::PreEvent(MControl* target, MSystemEventParams const& event) {
+  using E = MSystemEventParams;
+  bool const press = event.type == E::LeftDown || event.type == E::LeftDoubleClick;
+  if (press || event.type == E::LeftUp) {
+    bool onRow = false;
+    for (MControl* c = target; c && !onRow; c = c->Parent) onRow = c == buttonRow_;
+    if (onRow && currentPage && !currentPage->drawn) {
+      if (press) return 1;
+      // A release ends the press where it began, but clicks nothing: it goes there from outside.
+      MSystemEventParams away = event;
+      away.x = away.y = -0x7FFF;
+      EventDispatcher(away);
+      return 1;
+    }
+    // The second press of a double click belongs to the first: where that one went on to another
+    // page, it presses nothing there (its record, nor the press that follows it untaken).
+    if (onRow && event.type == E::LeftDoubleClick && currentPage != pressedPage_) {
+      secondPressDropped_ = true;
+      return 1;
+    }
+    bool const dropped = std::exchange(secondPressDropped_, false);
+    if (onRow && event.type == E::LeftDown) {
+      if (dropped) return 1;
+      pressedPage_ = currentPage;
+    }
+  }
+  return MControl::PreEvent(target, event);
+}
+
+bool MSetupWindow::PaintBackground(MDrawer& drawer) {
+  if (currentPage) currentPage->drawn = true;
+  return MControl::PaintBackground(drawer);
 }
 
 // ---- path macros ----

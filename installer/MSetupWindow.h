@@ -55,6 +55,13 @@ public:
   // Escape is the Exit button wherever the focus is, and so is Return on a page without Next (a
   // result page): a press clicks it while it shows.
   int PostEvent(MSystemEventParams const& event) override;
+  // A click on the button row before the page on screen has been drawn presses nothing, nor does
+  // the second click of a double click whose first went on to this page: a double click on Next
+  // must not press the next page's button unseen.
+  int PreEvent(MControl* target, MSystemEventParams const& event) override;
+  // A paint of the wizard paints what the page on screen marked when it came (the page itself has
+  // no surface of its own): the page counts as drawn from there on.
+  bool PaintBackground(MDrawer& drawer) override;
 
   // The definition: the payload's header item.
   MXmlItem& GetDefinition() const;
@@ -103,6 +110,9 @@ private:
   void OnButton(Action action);
 
   MLayoutSwitch* switchLayout_ = nullptr;
+  MControl* buttonRow_ = nullptr;
+  MSetupPage* pressedPage_ = nullptr;  // the page of the last press on the button row
+  bool secondPressDropped_ = false;
   bool runStarted_ = false;
   int earlyEnd_ = MModalValue::None;
 };

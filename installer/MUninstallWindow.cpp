@@ -468,3 +468,8 @@ void MUninstallWindow::OnUpdate(MOnClickParams&) {
     MRunUpdateManager();
   });
 }
+
+int MUninstallWindow::PostEvent(MSystemEventParams const& event) {
+  if (int const taken = MSetupButtonRow::PressOnEscape(event, cancelButton)) return taken;
+  return MWindow::PostEvent(event);
+}

@@ -18,6 +18,7 @@
 #include "io/MXmlItem.h"
 
 class MButton;
+struct MSystemEventParams;
 class MFileLock;
 class MCheckBox;
 class MMultiLineEdit;
@@ -64,6 +65,8 @@ public:
   // its result is shown it is held, so that the removal is never cut off half way, and the run
   // then ends without waiting for the note; after that it ends the wait for the note at once.
   bool CanClose() override;
+  // Escape is Cancel: it presses the button while the button is enabled.
+  int PostEvent(MSystemEventParams const& event) override;
 
   // How long a note may take from its start before the uninstaller, done otherwise, gives it up:
   // a note server that answers at all takes a small form in well under a second.

@@ -495,3 +495,8 @@ bool MUpdateInstallerWindow::CanClose() {
   }
   return false;
 }
+
+int MUpdateInstallerWindow::PostEvent(MSystemEventParams const& event) {
+  if (int const taken = MSetupButtonRow::PressOnEscape(event, exitButton)) return taken;
+  return MWindow::PostEvent(event);
+}

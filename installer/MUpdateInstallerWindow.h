@@ -20,6 +20,7 @@
 #include "lists/MListBox.h"
 
 class MButton;
+struct MSystemEventParams;
 class MContainer;
 class MLargeResourceLibrary;
 class MLayoutSwitch;
@@ -145,6 +146,8 @@ public:
 
   // The window manager's close is Exit, with its questions; it never closes the window itself.
   bool CanClose() override;
+  // Escape is Exit: it presses the button while the button is enabled.
+  int PostEvent(MSystemEventParams const& event) override;
 
   MButton* processButton = nullptr;
   MButton* exitButton = nullptr;

@@ -113,15 +113,31 @@ void MShowError(MContent const& message, MControl* parent, MString const& title)
   window.DoModal(MControl::KeepOwner());
 }
 
-bool MShowYesNo(MContent const& question, MControl* parent, char yesIsDefault, MString const& title) {
+namespace {
+
+// The Yes/No box's answer; escapeIsNo, else Escape closes the box (cancel).
+int AskYesNo(MContent const& question, MControl* parent, char yesIsDefault, MString const& title, bool escapeIsNo) {
   MNormalCursor cursor;
   MMessageDialogWindow window(parent, CaptionOr(title, "Question"), question, MContent(MStdBitmap::Question, 0), 2,
                               yesIsDefault ? 0 : 1);
   SetButton(*window.Buttons[0], "Yes", MStdIcon::Ok, MModalValue::Yes);
   SetButton(*window.Buttons[1], "No", MStdIcon::Cancel, MModalValue::No);
-  window.Flags.CloseOnEscape = false;
-  window.EscapeButton = window.Buttons[1];
-  return window.DoModal(MControl::KeepOwner()) == MModalValue::Yes;
+  if (escapeIsNo) {
+    window.Flags.CloseOnEscape = false;
+    window.EscapeButton = window.Buttons[1];
+  }
+  return window.DoModal(MControl::KeepOwner());
+}
+
+}  // namespace
+
+bool MShowYesNo(MContent const& question, MControl* parent, char yesIsDefault, MString const& title) {
+  return AskYesNo(question, parent, yesIsDefault, title, true) == MModalValue::Yes;
+}
+
+int MShowYesNoOrBack(MContent const& question, MControl* parent, char yesIsDefault, MString const& title) {
+  int const result = AskYesNo(question, parent, yesIsDefault, title, false);
+  return result == MModalValue::Yes ? 1 : result == MModalValue::No ? 0 : -1;
 }
 
 bool MAskYesNoInBox(MString const& question, MControl* parent, char yesIsDefault, MString const& title) {

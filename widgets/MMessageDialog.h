@@ -39,6 +39,9 @@ int MShowYesNoIgnore(MContent const& message, MControl* parent, int defaultChoic
 void MShowError(MContent const& message, MControl* parent, MString const& title = MString());
 // True exactly when "Yes" ends the box; Escape answers No.
 bool MShowYesNo(MContent const& question, MControl* parent, char yesIsDefault, MString const& title = MString());
+// A question whose answers both go on (No is no safe way back): Yes (1), No (0), or -1 when the
+// user backs out of it, by Escape or by closing the box.
+int MShowYesNoOrBack(MContent const& question, MControl* parent, char yesIsDefault, MString const& title = MString());
 
 // The boxes as the control core's hooks (MShowYesNoFunction, MShowErrorFunction) call them: the
 // text becomes a wrapping message.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -48,6 +49,16 @@ namespace {
 int RecordXError(Display* display, XErrorEvent* event) {
   XGetErrorText(display, event->error_code, lastXError, sizeof lastXError);
   return 0;
+}
+
+// Xlib calls this when the connection breaks and ends the program itself if we return. Its own
+// exit would run the destructors, which reach the dead connection from every window and thread:
+// we end here, as a kill would, after what stdio holds.
+int EndOnLostDisplay(Display* display) {
+  char const* name = display ? DisplayString(display) : nullptr;
+  std::fprintf(stderr, "The display \"%s\" went away; the program ends.\n", name ? name : "");
+  std::fflush(nullptr);
+  _exit(MWindowSystemX11::DisplayLostStatus);
 }
 
 void* AsHandle(Window window) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
@@ -256,6 +267,7 @@ void MWindowSystemX11::Initialize(MWindows& windows) {
   BindGuiThread();
   if (!display_) {
     XSetErrorHandler(RecordXError);
+    XSetIOErrorHandler(EndOnLostDisplay);
     display_ = XOpenDisplay(nullptr);
   }
   Display* display = AsDisplay(display_);

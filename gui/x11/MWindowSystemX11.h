@@ -37,6 +37,9 @@ struct _XDisplay;
 // timer. Without a display every window creation throws "Cannot create main window.".
 // With a display, Initialize installs the alert window (MAlertX11) as MShowMessageBox's hook;
 // the destructor puts the previous hook back.
+// A display that goes away (a logout, a remote session that drops) ends the program at once with
+// DisplayLostStatus and a line on standard error, as a kill would: no destructor may reach the
+// dead connection, and a run under way leaves its journal for the next run.
 // Xlib and GLX types stay inside the implementation file. GUI thread only.
 class MWindowSystemX11 : public MWindowSystemCore {
 public:
@@ -46,6 +49,9 @@ public:
   // Installs this system as the one the window manager makes when it is given none; the
   // program's start-up calls it before the manager is made.
   static void InstallAsDefault();
+
+  // The exit status of a program whose display went away (EX_UNAVAILABLE).
+  static constexpr int DisplayLostStatus = 69;
 
   // ---- MWindowSystem ----
   int GetCapabilities() const override;

@@ -2,6 +2,9 @@
 // folders are in use, the folders it writes, its errors and the browse button.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "WizardTestSupport.h"
 #include "core/MEventBase.h"
 #include "core/MException.h"
@@ -14,6 +17,7 @@
 #include "gui/MLayoutGrid.h"
 #include "widgets/MButton.h"
 #include "widgets/MEdit.h"
+#include "widgets/MMessageDialog.h"
 #include "widgets/MStatic.h"
 
 using namespace wizardtest;
@@ -472,6 +476,58 @@ TEST_F(DirectoryPageTest, ASecondFolderForAnInstalledProductIsConfirmed) {
     EXPECT_EQ(Current(*w), c.path == "(absent)" ? "directories" : "onsuccess") << c.name;
     EXPECT_EQ(Attribute(Directory(*w), "path"), Paths(c.path)) << c.name;
     EXPECT_EQ(system.GetPendingActionCount(), 0) << c.name;
+  }
+}
+
+// A folder of other items asks where the product goes. Both answers install (Yes into a folder of
+// its own inside, No among the items), so Escape and a close of the box pick neither: the page
+// stays with nothing recorded and its folder in the edit, focused.
+TEST_F(DirectoryPageTest, AFolderOfOtherItemsAsksAndEscapeBacksOutToThePage) {
+  std::string const question =
+      "box: \"T/items\" already holds other items. Do you want to install Demo Product into a folder of its own "
+      "inside it, \"T/items/Demo\"? No installs it among those items.";
+  struct Case {
+    char const* name;
+    std::function<void(MControl&)> answer;  // given the box
+    std::string path;                       // recorded; "(absent)": the page stays
+  } const cases[] = {
+      {"Yes", [this](MControl& box) { system.ClickControl(box, MString("Button0")); }, "T/items/Demo"},
+      {"No", [this](MControl& box) { system.ClickControl(box, MString("Button1")); }, "T/items"},
+      {"Escape", [this](MControl& box) { system.PressKey(box, MSystemEventParams::KeyCodeEscape, 0); }, "(absent)"},
+      {"a close of the box",
+       [](MControl& box) {
+         MOnNotifyParams params(&box);
+         box.OnCloseHandler(params);
+       },
+       "(absent)"},
+  };
+  for (Case const& c : cases) {
+    std::filesystem::remove_all(temp.At("t"));
+    temp.WriteFile("t/items/mine.txt", "x");
+    Calls calls;
+    system.ScriptCall([this, &calls, &c] {
+      auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
+      ASSERT_NE(box, nullptr);
+      calls.push_back("box: " + Text(box->InfoStatic->GetContent().GetText()));
+      c.answer(*box);
+    });
+    auto w = Open("<directory id=\"destination\" name=\"Folder\" default=\"/d/Demo\"/>" + Uses("destination") +
+                  "<onsuccess><info>done</info></onsuccess>");
+    w->Show();
+    MDirectorySetupPage& page = *Page(*w);
+    page.edits[0]->SetText(Utf8(Paths("T/items")));
+    page.ProcessNextClick();
+    EXPECT_EQ(calls, Calls{Paths(question)}) << c.name;
+    EXPECT_EQ(Current(*w), c.path == "(absent)" ? "directories" : "onsuccess") << c.name;
+    EXPECT_EQ(Attribute(Directory(*w), "path"), Paths(c.path)) << c.name;
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << c.name;
+    if (c.path != "(absent)") continue;
+    EXPECT_EQ(Text(page.edits[0]->GetText()), Paths("T/items")) << c.name;
+    EXPECT_TRUE(page.edits[0]->IsFocused()) << c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.At("t/items")),
+                            std::filesystem::directory_iterator()),
+              1)
+        << c.name << ": nothing made";
   }
 }
 

@@ -202,6 +202,50 @@ TEST_F(LicencePageTest, ThePointerLeavingTheWindowTakesTheHoverLookAway) {
   EXPECT_TRUE(Look(*w, agreement) == plain) << "the agreement kept its hover look";
 }
 
+// A double click on Next of the ticked page goes on one page, whether its second click comes
+// before the components page is drawn or after: a click of its own on the drawn page goes on.
+TEST_F(LicencePageTest, ADoubleClickOnNextGoesOnOnePage) {
+  using E = MSystemEventParams;
+  for (bool drawnBetween : {false, true}) {
+    Load("<setup name=\"P\"><licence/><directory id=\"d\" name=\"D\" default=\"" + temp.At("d") +
+             "\"/><files enabled=\"1\" destination=\"{d}/x\"/></setup>",
+         {{"licence", "terms"}});
+    MSetupWindow w(*library);
+    w.Show();
+    Tick(w);
+    // What the loop's tick does between rounds of input.
+    auto draw = [&] {
+      w.PerformInvalidate();
+      system.Update(w);
+    };
+    draw();
+    ASSERT_EQ(Text(w.currentPage->ID), "licence");
+    auto clickNext = [&](std::initializer_list<std::uint32_t> types) {
+      MSystemEventParams record;
+      record.x = w.nextButton->TotalPosition.x + w.nextButton->Size.x / 2;
+      record.y = w.nextButton->TotalPosition.y + w.nextButton->Size.y / 2;
+      for (std::uint32_t type : types) {
+        record.type = type;
+        system.PostInput(w, record);
+      }
+      system.FlushPendingEvents();
+      MEventProcessor::Global.ExecuteEvents();
+    };
+    if (drawnBetween) {
+      clickNext({E::LeftDown, E::LeftUp});
+      draw();
+      clickNext({E::LeftDoubleClick, E::LeftUp});
+    } else {
+      clickNext({E::LeftDown, E::LeftUp, E::LeftDoubleClick, E::LeftUp});
+    }
+    draw();
+    EXPECT_EQ(Text(w.currentPage->ID), "components") << drawnBetween;
+    EXPECT_EQ(w.CapturedControl, nullptr) << drawnBetween;
+    clickNext({E::LeftDown, E::LeftUp});
+    EXPECT_EQ(Text(w.currentPage->ID), "directories") << drawnBetween;
+  }
+}
+
 TEST_F(LicencePageTest, AnUnreadableAgreementStopsTheWizard) {
   // The entry names more bytes than the archive holds.
   Load("<setup name=\"P\"><licence filestart=\"0\" filesize=\"99999\"/></setup>");

@@ -355,8 +355,14 @@ protected:
     return window;
   }
   std::string Current(MSetupWindow& w) { return w.currentPage ? Text(w.currentPage->ID) : std::string(); }
-  // A button's click runs from the global event queue at the loop's next tick.
+  // A button's click runs from the global event queue at the loop's next tick. The user clicks
+  // the page as it is drawn: a click before that presses nothing.
   void Click(char const* id) {
+    system.ScriptCall([this] {
+      MControl& window = *system.GetInnermostModalWindow();
+      window.PerformInvalidate();
+      system.Update(window);
+    });
     system.ScriptClick(MString(), MString(id));
     system.ScriptCall([] { guitest::PumpEvents(); });
   }

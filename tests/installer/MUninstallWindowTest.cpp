@@ -887,6 +887,26 @@ TEST_F(UninstallTest, TheInstalledCopyIsTheUninstaller) {
 // start tells the user and ends before it builds a window, so neither the installation nor the
 // installer log changes; once that run has ended, the uninstaller opens, and its removal takes
 // its own lock file with it.
+// Escape is Cancel wherever the keys are, the comment box too: it ends the run and removes
+// nothing. While Cancel is off (the removal runs) it does nothing.
+TEST_F(UninstallTest, EscapeIsCancel) {
+  Install();
+  for (bool cancelOff : {true, false}) {
+    MUninstallWindow window(nullptr);
+    system.ScriptCall([&window, cancelOff, this] {
+      window.details->SetFocus();
+      window.cancelButton->SetEnabled(cancelOff ? 0 : 1);
+      system.PressKey(window, MSystemEventParams::KeyCodeEscape, 0);
+      MEventProcessor::Global.ExecuteEvents();
+      EXPECT_EQ(window.ModalResult, cancelOff ? MModalValue::None : MModalValue::Cancel) << cancelOff;
+      window.cancelButton->SetEnabled(1);
+    });
+    if (cancelOff) Click("Cancel");
+    EXPECT_EQ(window.RunModal(), MModalValue::Cancel);
+    EXPECT_FALSE(Gone("Applications/Demo/a.txt"));
+  }
+}
+
 TEST_F(UninstallTest, AStartWhileAnotherRunHoldsTheInstallationTouchesNothing) {
   Install();
   std::string const log = Text(MFile::SystemPath::Get(MFile::SystemPath::UserData)) + "/InstallerLog.txt";

@@ -545,6 +545,24 @@ TEST_F(UpdateTest, ExitBeforeProcessAsksToCloseAndYesEndsTheWindow) {
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
+// Escape is Exit, wherever the keys are: its question, and Yes ends the window.
+TEST_F(UpdateTest, EscapeIsExit) {
+  State(At());
+  Index("<i>" + Update("U1", "2030-01-02 03:04:05") + "</i>");
+  AfterTheIndex();
+  for (int button : {1, 0}) {
+    system.ScriptCall([this] {
+      MControl& window = *system.GetInnermostModalWindow();
+      system.PressKey(window, MSystemEventParams::KeyCodeEscape, 0);
+      guitest::PumpEvents();
+    });
+    Answer(button);
+  }
+  Window::PerformUpdate();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{CloseQuestion, CloseQuestion}));
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+}
+
 // The server takes the index request and holds its reply back; the window runs its modal loop
 // meanwhile. Exit (its handler queued by the click) and the window manager's close ask one question
 // between them, whichever comes first; Yes ends the wait at once, the request given up and the

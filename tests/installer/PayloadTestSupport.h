@@ -5,8 +5,11 @@
 #include <string>
 
 #include "core/MLocale.h"
+#include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
+#include "tests/support/MTempFolder.h"
+#include "tests/support/MTestText.h"
 #include "tools/mkpayload/MPayloadWriter.h"
 
 namespace payloadtest {
@@ -58,6 +61,14 @@ inline std::string PayloadWithData(MXmlItem& header, std::string const& data) {
   writer.WriteData(data.data(), static_cast<int>(data.size()));
   writer.Finish(header);
   return std::string(reinterpret_cast<char const*>(out.GetBuffer().GetBytes()), static_cast<std::size_t>(out.GetSize()));
+}
+
+// Puts the payload into a bundle of the end-to-end harness's private root (the folder "root" of
+// temp) as its setup.dat, with the checksum that passes the integrity check.
+inline void PutBundlePayload(MTempFolder& temp, std::string const& bundle, std::string const& data) {
+  std::string const resources = "root" + bundle + "/Contents/Resources/";
+  temp.WriteFile(resources + "setup.dat", data);
+  temp.WriteFile(resources + "setup.dat.md5", Text(MMD5Stream::Get(data.data(), static_cast<int>(data.size()))) + "\n");
 }
 
 // An archive in memory. Reads of it can be watched, and the bytes from cutAt on can be made to

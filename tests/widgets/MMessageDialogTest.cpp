@@ -120,6 +120,38 @@ TEST_F(MessageDialogTest, YesNoAndError) {
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
+// A question both of whose answers go on: Escape and a close of the box back out of it (-1),
+// whichever button is the default, and pick neither Yes nor No.
+TEST_F(MessageDialogTest, YesNoOrBackTakesEscapeAndACloseAsBack) {
+  struct Case {
+    char const* name;
+    std::function<void(MMessageDialogWindow&)> answer;
+    int result;
+  } const cases[] = {
+      {"Yes", [this](MMessageDialogWindow& box) { system.ClickControl(box, MString("Button0")); }, 1},
+      {"No", [this](MMessageDialogWindow& box) { system.ClickControl(box, MString("Button1")); }, 0},
+      {"Escape", [this](MMessageDialogWindow& box) { system.PressKey(box, E::KeyCodeEscape, 0); }, -1},
+      {"a close",
+       [](MMessageDialogWindow& box) {
+         MOnNotifyParams params(&box);
+         box.OnCloseHandler(params);
+       },
+       -1},
+  };
+  for (Case const& c : cases) {
+    for (char yesIsDefault : {char(0), char(1)}) {
+      Inspect([&c](MMessageDialogWindow& box) {
+        EXPECT_EQ(Text(ButtonText(box, 0)), "Yes");
+        EXPECT_EQ(Text(ButtonText(box, 1)), "No");
+        c.answer(box);
+      });
+      EXPECT_EQ(MShowYesNoOrBack(MContent("Where?", MContent::SingleLine), nullptr, yesIsDefault), c.result)
+          << c.name << " " << int(yesIsDefault);
+      EXPECT_EQ(system.GetPendingActionCount(), 0) << c.name;
+    }
+  }
+}
+
 TEST_F(MessageDialogTest, CanCloseAsksThroughTheBox) {
   MShowYesNoFunction = MAskYesNoInBox;  // the fixture's scripted answer comes back with it
   MControl window(nullptr, MString("main"));

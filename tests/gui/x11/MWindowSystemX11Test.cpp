@@ -23,6 +23,7 @@
 #include "gui/x11/MWindowSystemX11.h"
 #include "io/MModuleInstance.h"
 #include "io/MXmlItem.h"
+#include "tests/support/MXvfb.h"
 
 #include <GL/gl.h>
 #include <X11/Xatom.h>
@@ -285,43 +286,8 @@ TEST_F(X11Test, AModalLoopRunsTimersUntilItsWindowIsEnded) {
   EXPECT_EQ(system.FlushPendingEvents(), 0);
 }
 
-// An Xvfb of our own without the GLX extension.
-class ServerWithoutGLX {
-public:
-  ServerWithoutGLX() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::string const fd = std::to_string(fds[1]);
-    char const* argv[] = {"Xvfb",       "-displayfd", fd.c_str(),  "-screen", "0",    "640x480x24",
-                          "-extension", "GLX",        "-nolisten", "tcp",     nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    // The server writes the number and then a newline; it stops when it cannot write both.
-    std::string number;
-    char c = 0;
-    while (pid_ && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~ServerWithoutGLX() {
-    if (pid_) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  std::string const& Display() const { return display_; }
-
-private:
-  pid_t pid_ = 0;
-  std::string display_;
-};
-
 TEST(X11WithoutGLX, AWindowWithoutGLXHasNoContextAndNobodyIsTold) {
-  ServerWithoutGLX server;
+  MXvfb server({"-screen", "0", "640x480x24", "-extension", "GLX"});
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
   char const* old = std::getenv("DISPLAY");
   std::string const saved = old ? old : "";

@@ -2,10 +2,15 @@
 // server (XTest), with and without a window manager.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/MScopeGuard.h"
 #include "gui/MControl.h"
 #include "gui/MEventLoop.h"
 #include "gui/MTimer.h"
@@ -19,9 +24,12 @@
 #include "widgets/RegisterWidgets.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include "X11TestSupport.h"
+
+extern char** environ;
 
 namespace mx11messageboxtest {
 namespace {
@@ -61,6 +69,8 @@ public:
     if (++ticks_ > 250) {
       timedOut_ = true;
       if (MControl* modal = owner_.GetBottomLevelModalChild()) modal->EndModal(MModalValue::Cancel);
+      if (MControl* alone = system_.GetInnermostModalWindow(); alone && alone != &owner_)
+        alone->EndModal(MModalValue::Cancel);
       if (owner_.Flags.Modal) owner_.EndModal(MModalValue::Cancel);
       return;
     }
@@ -117,6 +127,28 @@ private:
   bool timedOut_ = false;
   MString firstFocus_;
 };
+
+// The viewable window below parent whose program (WM_CLASS) has the name, or 0.
+Window WindowOfProgram(Display* display, Window parent, char const* name) {
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XClassHint hint{};
+    XWindowAttributes a{};
+    if (XGetClassHint(display, children[i], &hint)) {
+      if (hint.res_name && std::string(hint.res_name) == name && XGetWindowAttributes(display, children[i], &a) &&
+          a.map_state == IsViewable)
+        found = children[i];
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+    if (!found) found = WindowOfProgram(display, children[i], name);
+  }
+  if (children) XFree(children);
+  return found;
+}
 
 // Asks the question from an event of a window and ends that window's modal run, if it has one.
 class Asker : public MEventTarget {
@@ -243,6 +275,37 @@ TEST_P(X11MessageBoxTest, ABoxAskedDuringAnExclusiveFlushTakesInput) {
   }
   ASSERT_FALSE(user.TimedOut()) << "the box took no input";
   EXPECT_EQ(asker.answer, -1);
+}
+
+// A box standing alone (a program's first window, a second uninstaller's "already under way")
+// comes up over another program's window that holds the keyboard, and takes it: Return closes it.
+TEST_P(X11MessageBoxTest, ABoxStandingAloneTakesTheKeyboardFromAnotherProgram) {
+  pid_t other = 0;
+  char const* argv[] = {"xmessage", "-name", "otherprogram", "-geometry", "+0+0", "another program", nullptr};
+  ASSERT_EQ(posix_spawnp(&other, "xmessage", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  MScopeGuard const ended([other] {
+    kill(other, SIGTERM);
+    waitpid(other, nullptr, 0);
+  });
+  Window shown = 0;
+  for (int i = 0; i < 500 && !shown; ++i) {
+    MClock::Sleep(10);
+    shown = WindowOfProgram(input, DefaultRootWindow(input), "otherprogram");
+  }
+  ASSERT_NE(shown, 0u) << "xmessage did not show";
+  owner->Hide();
+  XSetInputFocus(input, shown, RevertToParent, CurrentTime);
+  XSync(input, False);
+  MClock::Sleep(300);
+  // The user's last act is in the other program.
+  x11test::PressKey(input, XK_Shift_L);
+  XSync(input, False);
+  MClock::Sleep(100);
+  User user(system, input, *owner, {Key(XK_Return)});
+  MShowInfo(MContent("This is already under way in another window. Please wait until it has finished.",
+                     MContent::SingleLine),
+            nullptr);
+  EXPECT_FALSE(user.TimedOut()) << "the box never took the keyboard";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, X11MessageBoxTest, ::testing::Values(false, true),

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "E2EHarness.h"
-#include "io/MMD5Stream.h"
 #include "io/MXmlItem.h"
 #include "tests/installer/PayloadTestSupport.h"
 #include "tests/support/LoopbackServer.h"
@@ -51,10 +50,7 @@ protected:
         R"(<onsuccess><info type="success"/></onsuccess>)" +
             onerror + "</setup>",
         header);
-    std::string const data = payloadtest::BuildPayload(header);
-    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", data);
-    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat.md5",
-                    Text(MMD5Stream::Get(data.data(), static_cast<int>(data.size()))) + "\n");
+    payloadtest::PutBundlePayload(temp_, bundle, payloadtest::BuildPayload(header));
     return bundle;
   }
   // The program of the bundle as pkexec starts it for user 4321, with its own script and
