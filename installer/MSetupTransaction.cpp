@@ -41,7 +41,8 @@
 
 namespace {
 
-// Before each step of a commit: 'L' a backup link, 'R' a rename, with its number among them.
+// Before each step of a commit: 'L' a backup link, 'R' a rename, 'M' the mark's sync, 'C' the cut
+// of a mark given up, 'U' an entry the undo takes, with its number among them.
 struct CommitStepSeam : MTestSeam<CommitStepSeam, int (*)(char, int)> {};
 
 // An errno the test seam gives the step, else 0.
@@ -357,8 +358,10 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
   bool whole = true;
   Proof proof(entries);
   FolderWalk folder;
+  int step = 0;
   for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
     if (at->kind == 'I' || at->kind == 'R' || at->kind == 'U' || at->kind == 'M') continue;
+    SeamError('U', step++);
     if (at->kind == 'D' && MIsAtOrBelow(journalFolder, at->path)) {
       struct stat st;
       if (kept && lstat(at->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) kept->push_back(at->path);
@@ -414,6 +417,22 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
     }
   }
   return whole;
+}
+
+// Gives up a commit whose mark may stand in the journal (open for writing, the mark at markAt): the
+// mark is cut on the disk first and only then is the run undone, so that a kill during the undo
+// leaves a journal the next run undoes as well. A journal that cannot be cut would have the next
+// run finish what this one undid in part: then nothing is undone, the journal stays for the next
+// run to finish, and the log says so. True when the run is whole again.
+bool AbandonCommit(int journal, off_t markAt, std::string const& journalPath, std::vector<Entry> const& entries,
+                   std::function<void(MString const&)> const& log, std::vector<std::string>* kept = nullptr) {
+  int const error = SeamError('C', 0);
+  if (error || journal < 0 || ftruncate(journal, markAt) != 0 || fsync(journal) != 0) {
+    Say(log, "The journal keeps its commit mark, so nothing is undone and the next run finishes the commit: ",
+        journalPath);
+    return false;
+  }
+  return Undo(entries, log, FolderOf(journalPath), kept);
 }
 
 // The first step of a commit that failed: the file the user knows and the system's reason.
@@ -633,6 +652,7 @@ public:
       if (pending_.size() > MaxLineSize) return false;
       if (!feed) break;
       if (!TakeLine(pending_)) return false;
+      offset_ += pending_.size() + 1;
       pending_.clear();
       at = end + 1;
     }
@@ -651,6 +671,7 @@ public:
 
   std::vector<Entry> entries;
   bool committed = false;
+  off_t markAt = 0;  // where the mark's line begins
 
 private:
   bool TakeLine(std::string const& line) {
@@ -660,6 +681,7 @@ private:
     }
     if (line.size() == 1 && line[0] == CommitMark) {
       committed = true;
+      markAt = offset_;
       return true;
     }
     if (line.size() < 3 || line[1] != ' ') return false;
@@ -685,6 +707,7 @@ private:
 
   bool head_ = true;
   std::string pending_;
+  off_t offset_ = 0;  // of the next line
 };
 
 // The journal at path opened, when it is one its owner alone could have written (the one
@@ -717,6 +740,20 @@ Descriptor OpenJournal(std::string const& path, uid_t& owner, char const*& reaso
     return Descriptor();
   }
   owner = st.st_uid;
+  return file;
+}
+
+// The journal read at path opened again for writing, for the cut of its mark: the same file, or an
+// invalid descriptor.
+Descriptor OpenForCut(std::string const& path, int read) {
+  std::string name;
+  Descriptor folder = OpenParentOf(path, name);
+  if (folder.Get() < 0) return Descriptor();
+  Descriptor file(openat(folder.Get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat opened, was;
+  if (file.Get() < 0 || fstat(file.Get(), &opened) != 0 || fstat(read, &was) != 0 || opened.st_dev != was.st_dev ||
+      opened.st_ino != was.st_ino)
+    return Descriptor();
   return file;
 }
 
@@ -820,8 +857,10 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
     : journalPath_(journalPath), log_(std::move(log)) {
   if (journalPath_.IsEmpty()) return;
   std::string normalized;
-  if (MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath_), normalized))
+  if (MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath_), normalized)) {
     journalFolder_ = FolderOf(normalized);
+    journalFile_ = normalized;
+  }
   bool shortOfMemory = false;
   Recover(journalPath_, log_, &shortOfMemory);
   // The journal not judged stays: this run's would take its place.
@@ -1010,15 +1049,26 @@ void MSetupTransaction::Commit() {
   // The backups are on the disk with the data before the mark: an undo after it needs them.
   SyncWritten(entries_, failed);
   if (!failed.path.empty()) ThrowNotReplaced(failed);
-  struct stat before;
+  off_t markAt = 0;
   if (journal_.IsOpen()) {
+    struct stat before;
     if (fstat(journal_.GetDescriptor(), &before) != 0) {
       MWriteFailure::Note(errno);
       ThrowJournalWriteError(journalPath_);
     }
-    WriteJournal(std::string{CommitMark, '\n'});
-    if (fsync(journal_.GetDescriptor()) != 0) {
-      MWriteFailure::Note(errno);
+    markAt = before.st_size;
+    try {
+      WriteJournal(std::string{CommitMark, '\n'});
+    } catch (MException&) {
+      // Part of the mark may be on the disk.
+      Abandon(markAt);
+      throw;
+    }
+    int error = SeamError('M', 0);
+    if (!error && fsync(journal_.GetDescriptor()) != 0) error = errno;
+    if (error) {
+      MWriteFailure::Note(error);
+      Abandon(markAt);
       ThrowJournalWriteError(journalPath_);
     }
   }
@@ -1026,18 +1076,22 @@ void MSetupTransaction::Commit() {
   Finish(entries_, failed, log_);
   finished_ = true;
   if (!failed.path.empty()) {
-    // Without its mark the journal is one the next run undoes, should this run be stopped while
-    // it puts back what went before the failed file.
-    if (journal_.IsOpen() &&
-        (ftruncate(journal_.GetDescriptor(), before.st_size) != 0 || fsync(journal_.GetDescriptor()) != 0) && log_)
-      log_(MString("The journal keeps its commit mark."));
-    committed_ = false;
-    journal_.Close();
-    whole_ = Undo(entries_, log_, journalFolder_);
-    if (whole_) RemoveJournal();
+    Abandon(markAt);
     ThrowNotReplaced(failed);
   }
   RemoveJournal();
+}
+
+bool MSetupTransaction::Abandon(off_t markAt) {
+  committed_ = false;
+  finished_ = true;
+  if (journal_.IsOpen())
+    whole_ = AbandonCommit(journal_.GetDescriptor(), markAt, journalFile_, entries_, log_);
+  else
+    whole_ = Undo(entries_, log_, journalFolder_);
+  journal_.Close();
+  if (whole_) RemoveJournal();
+  return whole_;
 }
 
 bool MSetupTransaction::RollBack() {
@@ -1106,7 +1160,6 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
     Say(log, "Journal is damaged: ", path);
     return kept;
   }
-  file = Descriptor();
   bool whole = true;
   std::vector<std::string> keptFolders;
   if (reader.committed) {
@@ -1116,7 +1169,8 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
     // A file that cannot take its place: what went before it is put back instead.
     if (!failed.path.empty()) {
       Say(log, "Undoing the run of journal ", path);
-      whole = Undo(reader.entries, log, FolderOf(path), &keptFolders);
+      Descriptor const writable = OpenForCut(path, file.Get());
+      whole = AbandonCommit(writable.Get(), reader.markAt, path, reader.entries, log, &keptFolders);
     }
   } else {
     Say(log, "Undoing the run of journal ", path);

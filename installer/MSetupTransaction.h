@@ -134,12 +134,15 @@ private:
   void WriteJournal(std::string const& text);
   void AddIn(char kind, int folder, std::string path);
   void RemoveJournal();
+  // Gives up a commit whose mark the journal may hold from markAt on (see AbandonCommit).
+  bool Abandon(off_t markAt);
 
   MString journalPath_;
   std::function<void(MString const&)> log_;
   MFileStream journal_;
   // The journal's folder, normalized; empty without a journal.
   std::string journalFolder_;
+  std::string journalFile_;
   std::vector<Entry> entries_;
   // The folder the last entry made in an open folder lies in: whether others may write it, and
   // the name the last of those files is made under.

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -410,6 +411,77 @@ TEST_F(TransactionTest, ACommitKilledBetweenItsStepsIsWholeAfterTheNextRun) {
       EXPECT_EQ(child, "");
       ASSERT_NO_FATAL_FAILURE(NextRunTakesTheLock());
       EXPECT_EQ(Snapshot(T()), step == 'L' ? before : after);
+    }
+  }
+}
+
+// Several steps of the commit acted on at once, each as the single-step seam above acts on one.
+struct SeamStep {
+  char what;
+  int index;
+  int (*action)();
+};
+std::vector<SeamStep> seamSteps;
+int AtCommitSteps(char what, int index) {
+  for (SeamStep const& step : seamSteps)
+    if (step.what == what && step.index == index) return step.action();
+  return 0;
+}
+int Kill() {
+  _exit(0);
+  return 0;
+}
+
+// A commit given up once its mark may be on the disk (the mark's sync failed, a rename failed in
+// the commit or in the next run's recovery) cuts the mark before it undoes anything: killed at any
+// step of that undo, the run is undone by the next run, never finished over half-undone files. A
+// mark that cannot be cut leaves the whole commit to the next run, which finishes it.
+TEST_F(TransactionTest, ACommitGivenUpIsUndoneByTheNextRunWhereverItsUndoIsKilled) {
+  InstallFirstWithRecord();
+  ASSERT_EQ(Thrown([&] { RunUpdate(WithMore(""), true); }), "");
+  Tree const after = Snapshot(T());
+  struct Row {
+    char const* what;
+    std::vector<SeamStep> commit;
+    std::vector<SeamStep> recovery;  // empty: the commit itself gives up
+    bool undone;
+  } const rows[] = {
+      {"the mark's sync fails", {{'M', 0, [] { return EIO; }}}, {}, true},
+      {"a rename fails", {{'R', 1, [] { return EBUSY; }}}, {}, true},
+      {"a rename fails in the recovery", {{'R', 1, Kill}}, {{'R', 1, [] { return EBUSY; }}}, true},
+      {"the mark cannot be cut", {{'M', 0, [] { return EIO; }}, {'C', 0, [] { return EIO; }}}, {}, false},
+  };
+  for (Row const& row : rows) {
+    bool killed = true;
+    for (int step = 0; killed; ++step) {
+      SCOPED_TRACE(std::string(row.what) + ", killed at undo step " + std::to_string(step));
+      ASSERT_LT(step, 64);
+      Tree const before = InstallFirstWithRecord();
+      auto const giveUp = [&](std::vector<SeamStep> const& steps, std::function<void()> const& run) {
+        seamSteps = steps;
+        seamSteps.push_back({'U', step, Kill});
+        return MRunInChild([&] {
+          MSetCommitStepForTests(&AtCommitSteps);
+          Thrown(run);
+          return std::string("not killed");
+        });
+      };
+      if (row.recovery.empty()) {
+        killed = giveUp(row.commit, [&] { RunUpdate(WithMore(""), true); }) == "";
+      } else {
+        seamSteps = row.commit;
+        ASSERT_EQ(MRunInChild([&] {
+                    MSetCommitStepForTests(&AtCommitSteps);
+                    RunUpdate(WithMore(""), true);
+                    return std::string("not killed");
+                  }),
+                  "");
+        killed = giveUp(row.recovery, [&] { MSetupTransaction::Recover(temp.M("t/D/setup.state.journal")); }) == "";
+      }
+      if (temp.Present("t/D/setup.state.journal")) {
+        ASSERT_NO_FATAL_FAILURE(NextRunTakesTheLock());
+      }
+      EXPECT_EQ(Snapshot(T()), row.undone ? before : after);
     }
   }
 }
