@@ -181,6 +181,11 @@ std::string StagedPath(std::string const& path) {
   return (parent == "/" ? "/" : parent + "/") + TempEntry(path.substr(path.find_last_of('/') + 1));
 }
 
+// The path of an entry in a normalized folder.
+std::string SidePath(std::string const& folder, std::string const& name) {
+  return (folder == "/" ? "/" : folder + "/") + name;
+}
+
 bool SameObject(struct stat const& st, Entry const& identity) {
   return st.st_dev == identity.device && st.st_ino == identity.inode;
 }
@@ -197,7 +202,13 @@ public:
     }
   }
 
+  // Whether the object st is the one the run recorded at path (a backup it made).
+  bool Recorded(std::string const& path, struct stat const& st) const {
+    auto const at = known_.find(path);
+    return at != known_.end() && at->second.agreed && st.st_dev == at->second.device && st.st_ino == at->second.inode;
+  }
   // Whether the folder opened for path is the one the run wrote in (or one it recorded nothing of).
+  bool Has(std::string const& path) const { return known_.count(path) != 0; }
   bool Holds(std::string const& path, int folder) const {
     auto const at = known_.find(path);
     if (at == known_.end()) return true;
@@ -357,6 +368,7 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
           std::string const& journalFolder = std::string(), std::vector<std::string>* kept = nullptr) {
   bool whole = true;
   Proof proof(entries);
+  FolderIdentities const recorded(entries);
   FolderWalk folder;
   int step = 0;
   for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
@@ -376,15 +388,23 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
       continue;
     }
     if (at->kind == 'S') {
-      // A backup the commit made: the same file as the name's while it was not replaced yet, else
-      // the old data, which take their place again.
+      // A backup the commit made, while it is the file the journal recorded: the same file as the
+      // name's while it was not replaced yet, else the old data, which take their place again.
       std::string const backup = BackupEntry(name);
       struct stat old, now;
       if (fstatat(folder.Get(), backup.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        std::string const backupPath = SidePath(parent, backup);
+        bool const made = recorded.Recorded(backupPath, old);
         bool const replaced = fstatat(folder.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
                               now.st_ino != old.st_ino || now.st_dev != old.st_dev;
-        whole &= replaced ? renameat(folder.Get(), backup.c_str(), folder.Get(), name.c_str()) == 0
-                          : unlinkat(folder.Get(), backup.c_str(), 0) == 0;
+        if (!made) {
+          Say(log, "Left, as nothing shows that the stopped run made it: ", backupPath);
+          // Someone's item at the name of a backup the run recorded: the old data may be lost.
+          whole &= !recorded.Has(backupPath);
+        } else {
+          whole &= replaced ? renameat(folder.Get(), backup.c_str(), folder.Get(), name.c_str()) == 0
+                            : unlinkat(folder.Get(), backup.c_str(), 0) == 0;
+        }
       }
       name = TempEntry(name);
     }
@@ -439,39 +459,54 @@ bool AbandonCommit(int journal, off_t markAt, std::string const& journalPath, st
 struct Failure {
   std::string path;
   int error = 0;
+  // An item of someone else's at a name the run keeps for its own beside the file.
+  std::string standing;
 };
 
-// The backups of the files that took their places go. A removal may wait on the disk (a volume
-// that discards what is freed at once), so a long list is shared among a few threads, a run of
-// entries each; threads start with this one's file rights.
-void RemoveBackups(std::vector<Entry> const& entries, FolderIdentities const& identities) {
+// The backups of the files that took their places go, each while it is the file the journal
+// recorded (left names the others). A removal may wait on the disk (a volume that discards what is
+// freed at once), so a long list is shared among a few threads, a run of entries each; threads
+// start with this one's file rights.
+void RemoveBackups(std::vector<Entry> const& entries, FolderIdentities const& identities,
+                   std::vector<std::string>& left) {
   constexpr std::size_t MaxThreads = 4;
   constexpr std::size_t MinShare = 64;
   std::vector<std::string const*> staged;
   for (Entry const& entry : entries)
     if (entry.kind == 'S') staged.push_back(&entry.path);
-  auto const remove = [&staged, &identities](std::size_t from, std::size_t to) {
+  std::size_t const shares = std::clamp<std::size_t>(staged.size() / MinShare, 1, MaxThreads);
+  std::vector<std::vector<std::string>> leftBy(shares);
+  auto const remove = [&staged, &identities, &leftBy](std::size_t share, std::size_t from, std::size_t to) {
     FolderWalk folder(&identities);
     for (std::size_t at = from; at < to; ++at) {
       std::string name;
-      if (folder.Enter(*staged[at], name)) unlinkat(folder.Get(), BackupEntry(name).c_str(), 0);
+      if (!folder.Enter(*staged[at], name)) continue;
+      std::string const backup = BackupEntry(name);
+      struct stat st;
+      if (fstatat(folder.Get(), backup.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      std::string const path = SidePath(FolderOf(*staged[at]), backup);
+      if (identities.Recorded(path, st))
+        unlinkat(folder.Get(), backup.c_str(), 0);
+      else
+        leftBy[share].push_back(path);
     }
   };
-  std::size_t const shares = std::clamp<std::size_t>(staged.size() / MinShare, 1, MaxThreads);
   std::vector<std::thread> threads;
   std::size_t from = 0;
-  for (std::size_t share = 1; share < shares; ++share) {
+  std::size_t share = 1;
+  for (; share < shares; ++share) {
     std::size_t const to = staged.size() * share / shares;
     try {
-      threads.emplace_back(remove, from, to);
+      threads.emplace_back(remove, share, from, to);
     } catch (std::system_error&) {
       // No thread to be had: this one removes the rest.
       break;
     }
     from = to;
   }
-  remove(from, staged.size());
+  remove(0, from, staged.size());
   for (std::thread& thread : threads) thread.join();
+  for (auto& some : leftBy) left.insert(left.end(), some.begin(), some.end());
 }
 
 // Puts every staged file in its place, then drops the backups and takes the removals. Stops at
@@ -487,18 +522,20 @@ void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
     int error = SeamError('R', index++);
     if (!error && !folder.Enter(entry.path, name)) error = errno;
     if (error) {
-      failed = {entry.path, error};
+      failed = {entry.path, error, {}};
       return;
     }
     std::string const temp = TempEntry(name);
     // Gone already: this entry was finished before the run was stopped.
     if (!IsThere(folder.Get(), temp)) continue;
     if (renameat(folder.Get(), temp.c_str(), folder.Get(), name.c_str()) != 0) {
-      failed = {entry.path, errno};
+      failed = {entry.path, errno, {}};
       return;
     }
   }
-  RemoveBackups(entries, identities);
+  std::vector<std::string> left;
+  RemoveBackups(entries, identities, left);
+  for (std::string const& path : left) Say(log, "Left, as nothing shows that the stopped run made it: ", path);
   for (Entry const& entry : entries) {
     std::string name;
     if (entry.kind == 'R' && folder.Enter(entry.path, name)) RemoveEntry(folder.Get(), name);
@@ -519,39 +556,58 @@ void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
   }
 }
 
-// Each file a staged one replaces keeps its data under its backup name until the commit stands;
-// a staged file with nothing to replace gets an entry as a new file (added), so that an undo takes
-// it away again. A folder that cannot be reached or a file that cannot keep a backup (a folder or
-// a mount point in its place, a file the system will not change) fails the commit before its mark.
-void MakeBackups(std::vector<Entry> const& entries, std::vector<Entry>& added, Failure& failed) {
+// Each file a staged one replaces keeps its data under its backup name until the commit stands,
+// the backup's identity in the journal (identities, written by the caller) before it is made; a
+// staged file with nothing to replace gets an entry as a new file (added), so that an undo takes it
+// away again. A folder that cannot be reached, a file that cannot keep a backup (a folder or a
+// mount point in its place, a file the system will not change) or an item at the backup's name
+// (no run's: the recovery took what a stopped run left) fails the commit before its mark.
+void PlanBackups(std::vector<Entry> const& entries, std::vector<Entry>& added, Failure& failed) {
+  FolderIdentities const identities(entries);
+  FolderWalk folder(&identities);
+  for (Entry const& entry : entries) {
+    if (entry.kind != 'S') continue;
+    std::string name;
+    if (!folder.Enter(entry.path, name)) {
+      failed = {entry.path, errno, {}};
+      return;
+    }
+    // Never written (the user let the file go): nothing takes its place.
+    if (!IsThere(folder.Get(), TempEntry(name))) continue;
+    struct stat st;
+    if (fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      added.push_back({'N', entry.path});
+      continue;
+    }
+    std::string const backup = BackupEntry(name);
+    if (S_ISDIR(st.st_mode)) {
+      failed = {entry.path, EISDIR, {}};
+      return;
+    }
+    if (IsThere(folder.Get(), backup)) {
+      failed = {entry.path, EEXIST, SidePath(FolderOf(entry.path), backup)};
+      return;
+    }
+    added.push_back({'I', SidePath(FolderOf(entry.path), backup), st.st_dev, st.st_ino});
+  }
+}
+
+void MakeBackups(std::vector<Entry> const& entries, Failure& failed) {
   FolderIdentities const identities(entries);
   FolderWalk folder(&identities);
   int index = 0;
   for (Entry const& entry : entries) {
     if (entry.kind != 'S') continue;
-    std::string name;
+    std::string name = entry.path.substr(entry.path.find_last_of('/') + 1);
+    std::string const backup = BackupEntry(name);
+    if (!identities.Has(SidePath(FolderOf(entry.path), backup))) continue;
     int error = SeamError('L', index++);
-    if (!error && !folder.Enter(entry.path, name)) error = errno;
-    if (error) {
-      failed = {entry.path, error};
-      return;
-    }
-    // Never written (the user let the file go): nothing takes its place.
-    if (!IsThere(folder.Get(), TempEntry(name))) continue;
     bool isFolder = false;
-    if (IsThere(folder.Get(), name, &isFolder)) {
-      std::string const backup = BackupEntry(name);
-      // Left by a run stopped before its mark.
-      unlinkat(folder.Get(), backup.c_str(), 0);
-      if (isFolder)
-        error = EISDIR;
-      else if (linkat(folder.Get(), name.c_str(), folder.Get(), backup.c_str(), 0) != 0)
-        error = errno;
-    } else {
-      added.push_back({'N', entry.path});
-    }
+    if (!error && !folder.Enter(entry.path, name)) error = errno;
+    if (!error && IsThere(folder.Get(), name, &isFolder) && isFolder) error = EISDIR;
+    if (!error && linkat(folder.Get(), name.c_str(), folder.Get(), backup.c_str(), 0) != 0) error = errno;
     if (error) {
-      failed = {entry.path, error};
+      failed = {entry.path, error, {}};
       return;
     }
   }
@@ -572,12 +628,12 @@ void SyncWritten(std::vector<Entry> const& entries, Failure& failed) {
     if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0) {
       // A folder made and gone, a tree's parent: nothing of the run's lies there to sync.
       if (entry.kind != 'S' && entry.kind != 'N') continue;
-      failed = {entry.path, errno};
+      failed = {entry.path, errno, {}};
       return;
     }
     // A folder swapped for another since the run wrote in it: what the run wrote is not there.
     if ((entry.kind == 'S' || entry.kind == 'N') && !identities.Holds(FolderOf(entry.path), folder.Get())) {
-      failed = {entry.path, ESTALE};
+      failed = {entry.path, ESTALE, {}};
       return;
     }
     if (!synced.insert(st.st_dev).second) continue;
@@ -622,7 +678,13 @@ char const* Cause(int error) {
   MString text =
       MTranslated("File \"{0}\" could not be created. Make sure there is no write-protected file already existing.");
   text = MStringFormatter(text).arg(MFileSystem::FromSystemPath(failed.path.c_str())).GetString();
-  text << " " << MTranslated(Cause(failed.error));
+  if (failed.standing.empty())
+    text << " " << MTranslated(Cause(failed.error));
+  else
+    text << " "
+         << MStringFormatter(MTranslated(MSideNameTakenText))
+                .arg(MFileSystem::FromSystemPath(failed.standing.c_str()))
+                .GetString();
   MThrowText(text, 257);
 }
 
@@ -987,8 +1049,9 @@ void MSetupTransaction::ListFilesIn(int folder, std::string const& folderPath, s
   std::string const prefix = folderPath == "/" ? "/" : folderPath + "/";
   for (std::string const& name : names) {
     auto const found = standing.find(name);
-    // A folder (or what the listing cannot tell) is looked at when its file is made.
-    if (found != standing.end() && found->second) continue;
+    // A folder (or what the listing cannot tell) is looked at when its file is made, and so is a
+    // file with an item at its staged name.
+    if (found != standing.end() && (found->second || standing.count(TempEntry(name)))) continue;
     char const kind = found == standing.end() ? 'N' : 'S';
     if (!listed.emplace(name, kind).second) continue;
     entries.push_back({kind, prefix + name});
@@ -1043,9 +1106,11 @@ void MSetupTransaction::StageRecord(MXmlItem const& record, MString const& path)
 void MSetupTransaction::Commit() {
   Failure failed;
   std::vector<Entry> added;
-  MakeBackups(entries_, added, failed);
+  PlanBackups(entries_, added, failed);
   if (!failed.path.empty()) ThrowNotReplaced(failed);
   if (!added.empty()) AppendEntries(std::move(added));
+  MakeBackups(entries_, failed);
+  if (!failed.path.empty()) ThrowNotReplaced(failed);
   // The backups are on the disk with the data before the mark: an undo after it needs them.
   SyncWritten(entries_, failed);
   if (!failed.path.empty()) ThrowNotReplaced(failed);

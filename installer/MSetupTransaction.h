@@ -13,6 +13,12 @@
 
 class MXmlItem;
 
+// Why a file fails where an item that is no run's stands at a name a run keeps for its own beside
+// it ({0}, see MSetupTransaction::IsSideName): the item stays as it is.
+inline constexpr char const* MSideNameTakenText =
+    "An item that is not the installation's own stands at \"{0}\", a name the installation keeps for its own "
+    "use; it is left as it is.";
+
 // One run of the processing engine as a whole: either everything it writes takes effect or none
 // of it. A file written over an existing one goes to a temporary name in the same folder (see
 // TempName) and is renamed over the old file only at Commit, after the disk has the data of all

@@ -486,6 +486,59 @@ TEST_F(TransactionTest, ACommitGivenUpIsUndoneByTheNextRunWhereverItsUndoIsKille
   }
 }
 
+// An item at the name a backup of the run's would take is no run's once the recovery has run (a
+// backup is trusted only by the identity its journal recorded before it was made): it never takes
+// the place of the file beside it, the run never removes it, and the commit that reaches it fails
+// naming it. Another user's file in a sticky folder of root's installation, with root's update
+// failing on a full disk or reaching its commit; the user's own file through a second installation.
+TEST_F(TransactionTest, AnItemAtABackupNameIsNeverTakenForTheRunsBackup) {
+  struct passwd const* nobody = getpwnam("nobody");
+  struct Row {
+    char const* what;
+    bool otherUser;        // the item is another user's, in a sticky folder others may write
+    char const* fullDisk;  // writes to such a path fail; null: the run reaches its commit
+  } const rows[] = {
+      {"another user's file, the update failing on a full disk", true, "a.txt.msetup-new"},
+      {"another user's file, the update reaching its commit", true, nullptr},
+      {"the user's own file, a second installation", false, nullptr},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.otherUser && (geteuid() != 0 || !nobody)) {
+      GTEST_SKIP() << "needs root and the user nobody";
+    }
+    InstallFirst();
+    std::string const side = T() + "/D/.a.txt.msetup-old";
+    temp.WriteFile("t/D/.a.txt.msetup-old", "someone's");
+    if (row.otherUser) {
+      ASSERT_EQ(chmod((T() + "/D").c_str(), 01777), 0);
+      ASSERT_EQ(chown(side.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    Tree const before = Snapshot(T());
+    failFragment = row.fullDisk ? row.fullDisk : "-none-";
+    failCountdown = 1;
+    MSetFileWriteFailureForTests(&FailsAsFull);
+    std::string const error = Thrown([&] {
+      RunUpdate("<s><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"a.txt\" op=\"create\" "
+                "content=\"new a\"/><file name=\"n.txt\" op=\"create\" content=\"new n\"/></files></s>");
+    });
+    MSetFileWriteFailureForTests(nullptr);
+    if (row.fullDisk) {
+      EXPECT_EQ(error.rfind("Error writing to file", 0), 0u) << error;
+    } else {
+      EXPECT_EQ(error, "File \"" + T() + "/D/a.txt\" could not be created. Make sure there is no write-protected file "
+                       "already existing. An item that is not the installation's own stands at \"" + side +
+                       "\", a name the installation keeps for its own use; it is left as it is.");
+    }
+    EXPECT_EQ(Snapshot(T()), before) << "the old files whole, the item where it was";
+    struct stat st;
+    ASSERT_EQ(stat((T() + "/D/a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    ASSERT_EQ(stat(side.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, row.otherUser ? nobody->pw_uid : geteuid());
+  }
+}
+
 // An update over hundreds of files in several folders (their old data removed by several
 // threads at the commit) leaves each with its new data and no name of the run's own.
 TEST_F(TransactionTest, AnUpdateOfManyFilesLeavesOnlyTheirNewData) {
