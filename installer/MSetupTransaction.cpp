@@ -244,6 +244,7 @@ public:
       }
       folder_ = std::move(opened);
       openFolder_ = parent;
+      ++opened_;
       errno = error;
     } else {
       name = path.substr(path.find_last_of('/') + 1);
@@ -251,8 +252,11 @@ public:
     return folder_.Get() >= 0;
   }
   int Get() const { return folder_.Get(); }
+  // Counts the folders opened: a change tells that Get is another folder.
+  unsigned Opened() const { return opened_; }
 
 private:
+  unsigned opened_ = 0;
   FolderIdentities const* identities_;
   std::string openFolder_;
   Descriptor folder_;
@@ -439,6 +443,11 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
   return whole;
 }
 
+// What the log says of a commit whose renames the disk did not take (error), before the journal.
+std::string UnsyncedText(int error) {
+  return std::string("The disk reported \"") + std::strerror(error) + "\" for the commit; the journal stays: ";
+}
+
 // Gives up a commit whose mark may stand in the journal (open for writing, the mark at markAt): the
 // mark is cut on the disk first and only then is the run undone, so that a kill during the undo
 // leaves a journal the next run undoes as well. A journal that cannot be cut would have the next
@@ -509,12 +518,42 @@ void RemoveBackups(std::vector<Entry> const& entries, FolderIdentities const& id
   for (auto& some : leftBy) left.insert(left.end(), some.begin(), some.end());
 }
 
-// Puts every staged file in its place, then drops the backups and takes the removals. Stops at
-// the first rename that fails (failed tells it), leaving the rest to the undo: nothing after it is
-// taken.
-void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log) {
+// The volumes a commit renamed on, one folder of each opened for reading, to sync once it is done.
+class RenamedVolumes {
+public:
+  void Add(FolderWalk const& folder) {
+    if (folder.Opened() == seen_) return;
+    seen_ = folder.Opened();
+    struct stat st;
+    if (fstat(folder.Get(), &st) != 0 || volumes_.count(st.st_dev)) return;
+    Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.Get() >= 0) volumes_.emplace(st.st_dev, std::move(readable));
+  }
+  // False, with the errno, when a volume did not take what the commit did.
+  bool Sync(int& error) {
+    for (auto& [device, folder] : volumes_) {
+      if (syncfs(folder.Get()) != 0) {
+        error = errno;
+        return false;
+      }
+    }
+    return true;
+  }
+
+private:
+  unsigned seen_ = 0;
+  std::map<dev_t, Descriptor> volumes_;
+};
+
+// Puts every staged file in its place, then drops the backups and takes the removals, and syncs
+// the volumes it renamed on, as the mark was before the renames, so that the journal goes only once
+// the disk has the commit (synced false, with the errno, when it did not). Stops at the first rename
+// that fails (failed tells it), leaving the rest to the undo: nothing after it is taken.
+void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log,
+            int* unsynced = nullptr) {
   FolderIdentities const identities(entries);
   FolderWalk folder(&identities);
+  RenamedVolumes volumes;
   int index = 0;
   for (Entry const& entry : entries) {
     if (entry.kind != 'S') continue;
@@ -525,6 +564,7 @@ void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
       failed = {entry.path, error, {}};
       return;
     }
+    volumes.Add(folder);
     std::string const temp = TempEntry(name);
     // Gone already: this entry was finished before the run was stopped.
     if (!IsThere(folder.Get(), temp)) continue;
@@ -554,6 +594,9 @@ void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
       }
     }
   }
+  int error = SeamError('S', 0);
+  if (!error) volumes.Sync(error);
+  if (unsynced) *unsynced = error;
 }
 
 // Each file a staged one replaces keeps its data under its backup name until the commit stands,
@@ -1138,11 +1181,18 @@ void MSetupTransaction::Commit() {
     }
   }
   committed_ = true;
-  Finish(entries_, failed, log_);
+  int unsynced = 0;
+  Finish(entries_, failed, log_, &unsynced);
   finished_ = true;
   if (!failed.path.empty()) {
     Abandon(markAt);
     ThrowNotReplaced(failed);
+  }
+  // The commit stands; the journal stays for the next run to finish again once the disk takes it.
+  if (unsynced) {
+    Say(log_, UnsyncedText(unsynced).c_str(), journalFile_);
+    journal_.Close();
+    return;
   }
   RemoveJournal();
 }
@@ -1230,7 +1280,12 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
   if (reader.committed) {
     Say(log, "Finishing the run of journal ", path);
     Failure failed;
-    Finish(reader.entries, failed, log);
+    int unsynced = 0;
+    Finish(reader.entries, failed, log, &unsynced);
+    if (unsynced) {
+      Say(log, UnsyncedText(unsynced).c_str(), path);
+      whole = false;
+    }
     // A file that cannot take its place: what went before it is put back instead.
     if (!failed.path.empty()) {
       Say(log, "Undoing the run of journal ", path);

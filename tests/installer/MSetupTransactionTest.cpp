@@ -486,6 +486,40 @@ TEST_F(TransactionTest, ACommitGivenUpIsUndoneByTheNextRunWhereverItsUndoIsKille
   }
 }
 
+// The journal goes only once the disk has what the renames did: a volume that does not take it
+// leaves the commit standing and its journal, with the disk's word in the log, and the next run
+// finishes the commit again.
+TEST_F(TransactionTest, AJournalStaysWhileTheDiskHasNotTakenTheRenames) {
+  InstallFirstWithRecord();
+  ASSERT_EQ(Thrown([&] { RunUpdate(WithMore(""), true); }), "");
+  Tree const after = Snapshot(T());
+  InstallFirstWithRecord();
+  seamSteps = {{'S', 0, [] { return EIO; }}};
+  MSetCommitStepForTests(&AtCommitSteps);
+  std::vector<std::string> said;
+  std::string const error = Thrown([&] {
+    Load(WithMore(""));
+    engine = std::make_unique<MSetupProcessing>();
+    MSetupTransaction transaction(temp.M("t/D/setup.state.journal"), [&](MString const& line) { said.push_back(Text(line)); });
+    engine->transaction = &transaction;
+    engine->Process(&Definition(), library.get(), phase, object, fileBar, totalBar, 0);
+    MXmlItem state;
+    state.SetName(MString("new"));
+    transaction.StageRecord(state, temp.M("t/D/setup.state"));
+    transaction.Commit();
+  });
+  MSetCommitStepForTests(nullptr);
+  EXPECT_EQ(error, "");
+  std::string const line = "The disk reported \"" + std::string(strerror(EIO)) + "\" for the commit; the journal stays: " + Journal();
+  EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
+  Tree now = Snapshot(T());
+  EXPECT_EQ(now.count("D/setup.state.journal"), 1u);
+  now.erase("D/setup.state.journal");
+  EXPECT_EQ(now, after);
+  ASSERT_NO_FATAL_FAILURE(NextRunTakesTheLock());
+  EXPECT_EQ(Snapshot(T()), after);
+}
+
 // An item at the name a backup of the run's would take is no run's once the recovery has run (a
 // backup is trusted only by the identity its journal recorded before it was made): it never takes
 // the place of the file beside it, the run never removes it, and the commit that reaches it fails
