@@ -58,8 +58,16 @@ using MFileSystem::Descriptor;
 constexpr char const* JournalHead = "msetup-journal 2";
 constexpr char const* FirstJournalHead = "msetup-journal 1";
 constexpr char CommitMark = 'C';
+constexpr char const* TooManyEntriesText = "Journal holds more entries than a run of this installation writes: ";
 // A journal of more is no journal this program wrote.
 constexpr off_t MaxJournalSize = 512ll << 20;
+// The entries a run of an installation may write: a few per object its record names (an identity
+// of its folder, of what it made, of its backup, its own line), and room for the folders it makes
+// above them, the installer copy and an installation without a record yet. A journal of more is
+// no journal this program wrote, and is refused before it costs more memory.
+constexpr std::size_t BaseEntries = std::size_t(1) << 16;
+constexpr std::size_t EntriesPerObject = 8;
+constexpr std::size_t MaxEntries = std::size_t(1) << 24;
 // Far longer than any line a run writes (a kind, an identity and a path of at most 128 folders of
 // 255 bytes below its destination, each byte escaped); a planted file without line feeds is
 // refused after this much.
@@ -236,6 +244,14 @@ public:
   bool Enter(std::string const& path, std::string& name) {
     std::string const parent = FolderOf(path);
     if (folder_.Get() < 0 || parent != openFolder_) {
+      // A folder that could not be opened is not walked to again for each of its entries.
+      auto const failed = failed_.find(parent);
+      if (failed != failed_.end()) {
+        folder_ = Descriptor();
+        openFolder_ = parent;
+        errno = failed->second;
+        return false;
+      }
       Descriptor opened = OpenParentOf(path, name);
       int error = errno;
       if (opened.Get() >= 0 && identities_ && !identities_->Holds(parent, opened.Get())) {
@@ -245,6 +261,7 @@ public:
       folder_ = std::move(opened);
       openFolder_ = parent;
       ++opened_;
+      if (folder_.Get() < 0) failed_.emplace(parent, error);
       errno = error;
     } else {
       name = path.substr(path.find_last_of('/') + 1);
@@ -257,6 +274,7 @@ public:
 
 private:
   unsigned opened_ = 0;
+  std::unordered_map<std::string, int> failed_;  // folder, errno
   FolderIdentities const* identities_;
   std::string openFolder_;
   Descriptor folder_;
@@ -764,6 +782,8 @@ public:
     return true;
   }
 
+  explicit JournalReader(std::size_t maxEntries) : maxEntries_(maxEntries) {}
+
   // The end of the journal reached; false when it is no journal.
   bool End() {
     // Stopped while writing its first line: nothing was done yet. A last line without its line
@@ -777,6 +797,7 @@ public:
   std::vector<Entry> entries;
   bool committed = false;
   off_t markAt = 0;  // where the mark's line begins
+  bool tooMany = false;  // more entries than a run writes
 
 private:
   bool TakeLine(std::string const& line) {
@@ -806,10 +827,15 @@ private:
     }
     entry.path = Unescaped(line.substr(pathAt));
     if (!IsNormalized(entry.path)) return false;
+    if (entries.size() >= maxEntries_) {
+      tooMany = true;
+      return false;
+    }
     entries.push_back(std::move(entry));
     return true;
   }
 
+  std::size_t maxEntries_;
   bool head_ = true;
   std::string pending_;
   off_t offset_ = 0;  // of the next line
@@ -846,6 +872,33 @@ Descriptor OpenJournal(std::string const& path, uid_t& owner, char const*& reaso
   }
   owner = st.st_uid;
   return file;
+}
+
+// How many entries the run of the journal at path may have written: see BaseEntries. The objects
+// are counted by the record beside it (one of its owner's, or root's, that nobody else may write),
+// each of its elements' openings at most one object.
+std::size_t EntryAllowance(std::string const& path, uid_t owner) {
+  std::size_t allowance = BaseEntries;
+  std::string const end = ".journal";
+  if (path.size() <= end.size() || path.compare(path.size() - end.size(), end.size(), end) != 0) return allowance;
+  std::string name;
+  Descriptor folder = OpenParentOf(path.substr(0, path.size() - end.size()), name);
+  if (folder.Get() < 0) return allowance;
+  Descriptor record(openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat st;
+  MRootOwnership::Writers writers;
+  writers.user = owner;
+  if (record.Get() < 0 || fstat(record.Get(), &st) != 0 ||
+      !MRootOwnership::IsWrittenOnlyBy(st, {}, MRootOwnership::Kind::File, MRootOwnership::Above::Nothing, writers))
+    return allowance;
+  std::vector<char> block(64 << 10);
+  while (allowance < MaxEntries) {
+    ssize_t const n = read(record.Get(), block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    allowance += EntriesPerObject * static_cast<std::size_t>(std::count(block.data(), block.data() + n, '<'));
+  }
+  return std::min(allowance, MaxEntries);
 }
 
 // The journal read at path opened again for writing, for the cut of its mark: the same file, or an
@@ -967,9 +1020,11 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
     journalFile_ = normalized;
   }
   bool shortOfMemory = false;
-  Recover(journalPath_, log_, &shortOfMemory);
+  MString refused;
+  Recover(journalPath_, log_, &shortOfMemory, &refused);
   // The journal not judged stays: this run's would take its place.
   if (shortOfMemory) MThrow(0, "Out of memory.");
+  if (!refused.IsEmpty()) MThrowText(refused, 0);
   try {
     journal_.Open(journalPath_, MSet<unsigned char>(OpenWrite | OpenCreate));
   } catch (MException&) {
@@ -1228,10 +1283,11 @@ void MSetupTransaction::RemoveJournal() {
 }
 
 std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
-                                                std::function<void(MString const&)> const& log, bool* shortOfMemory) {
+                                                std::function<void(MString const&)> const& log, bool* shortOfMemory,
+                                                MString* refused) {
   std::vector<MString> kept;
   try {
-    kept = RecoverJournal(journalPath, log);
+    kept = RecoverJournal(journalPath, log, refused);
   } catch (std::bad_alloc&) {
     // The journal stays for a run that has the memory to judge it.
     kept.clear();
@@ -1252,7 +1308,8 @@ std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
 }
 
 std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPath,
-                                                       std::function<void(MString const&)> const& log) {
+                                                       std::function<void(MString const&)> const& log,
+                                                       MString* refused) {
   std::vector<MString> kept;
   std::string path;
   if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath), path) || path == "/") return kept;
@@ -1270,8 +1327,15 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
     Say(log, "Journal is not this user's own: ", path);
     return kept;
   }
-  JournalReader reader;
+  JournalReader reader(EntryAllowance(path, owner));
   if (!ReadEntries(file.Get(), reader)) {
+    if (reader.tooMany) {
+      MString text(TooManyEntriesText);
+      text << MFileSystem::FromSystemPath(path.c_str());
+      if (log) log(text);
+      if (refused) *refused = text;
+      return kept;
+    }
     Say(log, "Journal is damaged: ", path);
     return kept;
   }

@@ -824,14 +824,19 @@ TEST(TransactionNamesTest, SideNamesAreToldFromOthers) {
 
 // A journal is judged before it is read, and read no further than its first line that is none:
 // a planted sparse file of hundreds of MiB costs nothing and no memory, one of more than a run
-// writes is refused by its size, and a journal that memory cannot hold is left and told, as
-// "Out of memory.", never thrown.
+// writes is refused by its size, one of more entries than a run of the installation writes is
+// refused as soon as its reading passes them, and a journal that memory cannot hold is left and
+// told, as "Out of memory.", never thrown.
 TEST_F(TransactionTest, AJournalIsJudgedBeforeItIsReadWhole) {
   if (!MAddressSpaceCapWorks) GTEST_SKIP() << "an address-space cap means nothing under a sanitizer";
   std::filesystem::create_directories(T() + "/D");
   std::string const journal = Journal();
   std::string lines = "msetup-journal 2\n";
-  while (lines.size() < (std::size_t(48) << 20)) lines += "N " + T() + "/D/a-file-the-run-made-" + std::to_string(lines.size()) + "\n";
+  while (lines.size() < (std::size_t(96) << 20)) lines += "N " + T() + "/D/a-file-the-run-made-" + std::to_string(lines.size()) + "\n";
+  // Few entries, each too long for the memory left.
+  std::string longLines = "msetup-journal 2\n";
+  std::string const longName(3000, 'x');
+  while (longLines.size() < (std::size_t(32) << 20)) longLines += "N " + T() + "/D/" + longName + std::to_string(longLines.size()) + "\n";
   struct Row {
     char const* what;
     std::string head;
@@ -843,7 +848,9 @@ TEST_F(TransactionTest, AJournalIsJudgedBeforeItIsReadWhole) {
       {"a head, then zeros", "msetup-journal 2\n", off_t(511) << 20, "Journal is damaged: " + journal, false},
       {"more than a run writes", "msetup-journal 2\n", off_t(600) << 20, "Journal is larger than a run writes: " + journal,
        false},
-      {"more entries than memory holds", lines, 0, "Out of memory.", true},
+      {"more entries than a run writes", lines, 0,
+       "Journal holds more entries than a run of this installation writes: " + journal, false},
+      {"more than memory holds", longLines, 0, "Out of memory.", true},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
