@@ -836,21 +836,23 @@ TEST_F(TransactionTest, AJournalIsJudgedBeforeItIsReadWhole) {
   // Few entries, each too long for the memory left.
   std::string longLines = "msetup-journal 2\n";
   std::string const longName(3000, 'x');
-  while (longLines.size() < (std::size_t(32) << 20)) longLines += "N " + T() + "/D/" + longName + std::to_string(longLines.size()) + "\n";
+  while (longLines.size() < (std::size_t(128) << 20)) longLines += "N " + T() + "/D/" + longName + std::to_string(longLines.size()) + "\n";
+  std::string const none, head = "msetup-journal 2\n";
   struct Row {
     char const* what;
-    std::string head;
+    std::string const& head;
     off_t size;  // sparse beyond the head
     std::string said;
     bool shortOfMemory;
+    bool refused;  // the run's own transaction throws what is said
   } const rows[] = {
-      {"zeros", "", off_t(400) << 20, "Journal is damaged: " + journal, false},
-      {"a head, then zeros", "msetup-journal 2\n", off_t(511) << 20, "Journal is damaged: " + journal, false},
-      {"more than a run writes", "msetup-journal 2\n", off_t(600) << 20, "Journal is larger than a run writes: " + journal,
+      {"zeros", none, off_t(400) << 20, "Journal is damaged: " + journal, false, false},
+      {"a head, then zeros", head, off_t(511) << 20, "Journal is damaged: " + journal, false, false},
+      {"more than a run writes", head, off_t(600) << 20, "Journal is larger than a run writes: " + journal, false,
        false},
       {"more entries than a run writes", lines, 0,
-       "Journal holds more entries than a run of this installation writes: " + journal, false},
-      {"more than memory holds", longLines, 0, "Out of memory.", true},
+       "Journal holds more entries than a run of this installation writes: " + journal, false, true},
+      {"more than memory holds", longLines, 0, "Out of memory.", true, true},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
@@ -868,9 +870,9 @@ TEST_F(TransactionTest, AJournalIsJudgedBeforeItIsReadWhole) {
       if (std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) return std::string("slow");
       if (shortOfMemory != row.shortOfMemory) return std::string("short of memory: ") + (shortOfMemory ? "yes" : "no");
       // A run's own transaction does not take the place of a journal it could not judge.
-      if (shortOfMemory) {
+      if (row.refused) {
         std::string const thrown = Thrown([&] { MSetupTransaction transaction(temp.M("t/D/setup.state.journal")); });
-        if (thrown != "Out of memory.") return "the run's transaction: " + thrown;
+        if (thrown != row.said) return "the run's transaction: " + thrown;
       }
       return said.size() == 1 ? said[0] == row.said ? std::string() : said[0] : std::to_string(said.size()) + " lines";
     });
