@@ -674,6 +674,13 @@ void MakeBackups(std::vector<Entry> const& entries, Failure& failed) {
   }
 }
 
+// A sync the disk refused on the volume holding folder, told as the disk reported it.
+[[noreturn]] void ThrowDiskError(std::string const& folder, int error) {
+  MWriteFailure::Note(error);
+  MThrow(256, "Could not write to the disk that holds \"{0}\": {1}.", MFileSystem::FromSystemPath(folder.c_str()),
+         MString(std::strerror(error)));
+}
+
 // The disk holds what the run wrote: one sync per volume it wrote to. A folder of a written file
 // that cannot be reached any more fails the commit.
 void SyncWritten(std::vector<Entry> const& entries, Failure& failed) {
@@ -700,11 +707,31 @@ void SyncWritten(std::vector<Entry> const& entries, Failure& failed) {
     if (!synced.insert(st.st_dev).second) continue;
     // The walk's descriptors only name folders; syncing needs one opened for reading.
     Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (readable.Get() < 0 || syncfs(readable.Get()) != 0) {
-      MWriteFailure::Note(errno);
-      MThrow(256, "Error writing to file \"{0}\". Probably disk full.", MFileSystem::FromSystemPath(entry.path.c_str()));
-    }
+    int error = SeamError('W', static_cast<int>(synced.size()) - 1);
+    if (!error && (readable.Get() < 0 || syncfs(readable.Get()) != 0)) error = errno;
+    if (error) ThrowDiskError(FolderOf(entry.path), error);
   }
+}
+
+// Whether a step of a normalized path is a link now.
+bool HasLink(std::string const& path) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    struct stat st;
+    if (lstat(path.substr(0, end).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return true;
+    if (end == std::string::npos) return false;
+  }
+}
+
+// Where the folder the run wrote in (path, its identity recorded) stands now, when the path still
+// leads to it through a link; empty when that is not known.
+std::string WhereMoved(std::string const& folder, FolderIdentities const& identities) {
+  Descriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (opened.Get() < 0 || !identities.Has(folder) || !identities.Holds(folder, opened.Get())) return std::string();
+  char where[4096];
+  std::string const link = "/proc/self/fd/" + std::to_string(opened.Get());
+  ssize_t const n = readlink(link.c_str(), where, sizeof where);
+  return n > 0 && static_cast<std::size_t>(n) < sizeof where ? std::string(where, static_cast<std::size_t>(n))
+                                                             : std::string();
 }
 
 // Why a file could not be replaced, for the user.
@@ -735,17 +762,34 @@ char const* Cause(int error) {
   }
 }
 
-[[noreturn]] void ThrowNotReplaced(Failure const& failed) {
+[[noreturn]] void ThrowNotReplaced(Failure const& failed, std::vector<Entry> const& entries) {
   MString text =
       MTranslated("File \"{0}\" could not be created. Make sure there is no write-protected file already existing.");
   text = MStringFormatter(text).arg(MFileSystem::FromSystemPath(failed.path.c_str())).GetString();
+  std::string const folder = FolderOf(failed.path);
+  bool const moved = failed.error == ESTALE || failed.error == ELOOP || failed.error == ENOTDIR;
+  // A link followed to another folder is told as a link.
+  int const error = failed.error == ESTALE && HasLink(folder) ? ELOOP : failed.error;
   if (failed.standing.empty())
-    text << " " << MTranslated(Cause(failed.error));
+    text << " " << MTranslated(Cause(error));
   else
     text << " "
          << MStringFormatter(MTranslated(MSideNameTakenText))
                 .arg(MFileSystem::FromSystemPath(failed.standing.c_str()))
                 .GetString();
+  // What the run wrote in the folder that was moved away stays there, out of the undo's reach.
+  if (moved) {
+    std::string const where = WhereMoved(folder, FolderIdentities(entries));
+    MString const shown = MFileSystem::FromSystemPath(folder.c_str());
+    if (where.empty())
+      text << " " << MStringFormatter(MTranslated(MLeftInMovedFolderText)).arg(shown).GetString();
+    else
+      text << " "
+           << MStringFormatter(MTranslated(MLeftInMovedFolderAtText))
+                  .arg(shown)
+                  .arg(MFileSystem::FromSystemPath(where.c_str()))
+                  .GetString();
+  }
   MThrowText(text, 257);
 }
 
@@ -1205,13 +1249,13 @@ void MSetupTransaction::Commit() {
   Failure failed;
   std::vector<Entry> added;
   PlanBackups(entries_, added, failed);
-  if (!failed.path.empty()) ThrowNotReplaced(failed);
+  if (!failed.path.empty()) ThrowNotReplaced(failed, entries_);
   if (!added.empty()) AppendEntries(std::move(added));
   MakeBackups(entries_, failed);
-  if (!failed.path.empty()) ThrowNotReplaced(failed);
+  if (!failed.path.empty()) ThrowNotReplaced(failed, entries_);
   // The backups are on the disk with the data before the mark: an undo after it needs them.
   SyncWritten(entries_, failed);
-  if (!failed.path.empty()) ThrowNotReplaced(failed);
+  if (!failed.path.empty()) ThrowNotReplaced(failed, entries_);
   off_t markAt = 0;
   if (journal_.IsOpen()) {
     struct stat before;
@@ -1230,9 +1274,8 @@ void MSetupTransaction::Commit() {
     int error = SeamError('M', 0);
     if (!error && fsync(journal_.GetDescriptor()) != 0) error = errno;
     if (error) {
-      MWriteFailure::Note(error);
       Abandon(markAt);
-      ThrowJournalWriteError(journalPath_);
+      ThrowDiskError(journalFolder_, error);
     }
   }
   committed_ = true;
@@ -1241,7 +1284,7 @@ void MSetupTransaction::Commit() {
   finished_ = true;
   if (!failed.path.empty()) {
     Abandon(markAt);
-    ThrowNotReplaced(failed);
+    ThrowNotReplaced(failed, entries_);
   }
   // The commit stands; the journal stays for the next run to finish again once the disk takes it.
   if (unsynced) {

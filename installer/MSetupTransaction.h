@@ -18,6 +18,12 @@ class MXmlItem;
 inline constexpr char const* MSideNameTakenText =
     "An item that is not the installation's own stands at \"{0}\", a name the installation keeps for its own "
     "use; it is left as it is.";
+// What a commit that failed for a folder moved away while the run wrote in it ({0}, its path)
+// leaves there, where the undo cannot reach it, and where that folder is now ({1}) when known.
+inline constexpr char const* MLeftInMovedFolderText =
+    "The files the installation wrote for it are left in the folder that stood at \"{0}\", wherever it was moved.";
+inline constexpr char const* MLeftInMovedFolderAtText =
+    "The files the installation wrote for it are left in the folder that stood at \"{0}\", now at \"{1}\".";
 
 // One run of the processing engine as a whole: either everything it writes takes effect or none
 // of it. A file written over an existing one goes to a temporary name in the same folder (see

@@ -810,6 +810,60 @@ TEST_F(TransactionTest, AFolderSwappedAfterItWasJudgedTakesNothingOfTheRun) {
   for (auto const& [path, content] : now) EXPECT_EQ(path.find(".msetup-"), std::string::npos) << path;
 }
 
+// What the user is told when the disk or the folders fail the commit: the disk's own word for a
+// sync it refused, named by the folder; a link called a link, and where the files written for the
+// file are left once its folder was moved away; what stands at the lock's name.
+TEST_F(TransactionTest, TheCommitsFailuresAreToldAsTheyAre) {
+  std::string const notCreated = "File \"" + T() + "/D/sub/c.txt\" could not be created. Make sure there is no "
+                                 "write-protected file already existing. ";
+  std::string const eio = strerror(EIO);
+  struct Row {
+    char const* what;
+    std::vector<SeamStep> steps;
+    std::string said;
+  } const rows[] = {
+      {"the data's sync fails", {{'W', 0, [] { return EIO; }}},
+       "Could not write to the disk that holds \"" + T() + "\": " + eio + "."},
+      {"the mark's sync fails", {{'M', 0, [] { return EIO; }}},
+       "Could not write to the disk that holds \"" + T() + "/D\": " + eio + "."},
+      {"a folder swapped for a link to it",
+       {{'L', 0,
+         [] {
+           std::filesystem::rename(seamRoot + "/D/sub", seamRoot + "/away");
+           std::filesystem::create_directory_symlink(seamRoot + "/away", seamRoot + "/D/sub");
+           return 0;
+         }}},
+       notCreated + "Its folder was replaced by a link or a file while the installation ran. The files the "
+                    "installation wrote for it are left in the folder that stood at \"" + T() + "/D/sub\", now at \"" +
+           T() + "/away\"."},
+      {"a folder swapped for another",
+       {{'R', 1,
+         [] {
+           std::filesystem::rename(seamRoot + "/D/sub", seamRoot + "/away");
+           std::filesystem::create_directory(seamRoot + "/D/sub");
+           return 0;
+         }}},
+       notCreated + "Its folder was replaced by another folder while the installation ran. The files the "
+                    "installation wrote for it are left in the folder that stood at \"" + T() +
+           "/D/sub\", wherever it was moved."},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    InstallFirstWithRecord();
+    std::filesystem::remove_all(T() + "/away");
+    seamRoot = T();
+    seamSteps = row.steps;
+    MSetCommitStepForTests(&AtCommitSteps);
+    std::string const error = Thrown([&] { RunUpdate(WithMore(""), true); });
+    MSetCommitStepForTests(nullptr);
+    EXPECT_EQ(error, row.said);
+  }
+  std::filesystem::create_directories(T() + "/D/setup.state.lock");
+  MFileLock lock;
+  EXPECT_EQ(Thrown([&] { lock.TryLock(temp.M("t/D/setup.state.lock")); }),
+            "Could not acquire lock. A folder stands at \"" + T() + "/D/setup.state.lock\", where the lock file goes.");
+}
+
 // The names a transaction writes beside a file (staged data, the old data kept until the commit
 // stands), also the digest form of a long name, are told from names of the user's.
 TEST(TransactionNamesTest, SideNamesAreToldFromOthers) {
