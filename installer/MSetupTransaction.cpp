@@ -29,6 +29,7 @@
 #include "core/MTestSeam.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MRecordTrust.h"
+#include "installer/MSetupJournal.h"
 #include "installer/MSetupTestSeam.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
@@ -54,10 +55,6 @@ int SeamError(char what, int index) {
 using Entry = MSetupTransaction::Entry;
 using MFileSystem::Descriptor;
 
-// Version 2 adds the identities ('I'); a journal of version 1 is recovered as one that has none.
-constexpr char const* JournalHead = "msetup-journal 2";
-constexpr char const* FirstJournalHead = "msetup-journal 1";
-constexpr char CommitMark = 'C';
 constexpr char const* TooManyEntriesText = "Journal holds more entries than a run of this installation writes: ";
 // A journal of more is no journal this program wrote.
 constexpr off_t MaxJournalSize = 512ll << 20;
@@ -68,52 +65,12 @@ constexpr off_t MaxJournalSize = 512ll << 20;
 constexpr std::size_t BaseEntries = std::size_t(1) << 16;
 constexpr std::size_t EntriesPerObject = 8;
 constexpr std::size_t MaxEntries = std::size_t(1) << 24;
-// Far longer than any line a run writes (a kind, an identity and a path of at most 128 folders of
-// 255 bytes below its destination, each byte escaped); a planted file without line feeds is
-// refused after this much.
-constexpr std::size_t MaxLineSize = 1 << 20;
 
 std::string Normalized(MString const& path) {
   std::string normalized;
   if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(path), normalized) || normalized == "/")
     MThrow(0, "Invalid file name \"{0}\".", path);
   return normalized;
-}
-
-// Line feeds and backslashes escaped: one entry a line, whatever a name holds.
-std::string Escaped(std::string const& path) {
-  std::string out;
-  out.reserve(path.size());
-  for (char c : path) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\n')
-      out += "\\n";
-    else
-      out += c;
-  }
-  return out;
-}
-
-std::string Unescaped(std::string const& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      out += text[i + 1] == 'n' ? '\n' : text[i + 1];
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// An entry's line of the journal, added to out.
-void AppendLine(std::string& out, Entry const& entry) {
-  out.append(1, entry.kind).append(1, ' ');
-  if (entry.kind == 'I')
-    out.append(std::to_string(entry.device)).append(1, ' ').append(std::to_string(entry.inode)).append(1, ' ');
-  out.append(Escaped(entry.path)).append(1, '\n');
 }
 
 std::string TempEntry(std::string const& name) {
@@ -382,6 +339,44 @@ void Say(std::function<void(MString const&)> const& log, char const* text, std::
   log(line);
 }
 
+// The backup the commit made of the file at name (in the open folder at parent), while it is the
+// file the journal recorded: the same file as the name's while it was not replaced yet, which
+// goes, else the old data, which take their place again. An item at the backup's name that is no
+// backup of the run's is named in the log and stays. False when the old data are not back.
+bool RestoreBackup(int folder, std::string const& parent, std::string const& name, FolderIdentities const& recorded,
+                   std::function<void(MString const&)> const& log) {
+  std::string const backup = BackupEntry(name);
+  struct stat old, now;
+  if (fstatat(folder, backup.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  std::string const backupPath = SidePath(parent, backup);
+  if (!recorded.Recorded(backupPath, old)) {
+    Say(log, "Left, as nothing shows that the stopped run made it: ", backupPath);
+    // Someone's item at the name of a backup the run recorded: the old data may be lost.
+    return !recorded.Has(backupPath);
+  }
+  bool const replaced = fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != old.st_ino ||
+                        now.st_dev != old.st_dev;
+  return replaced ? renameat(folder, backup.c_str(), folder, name.c_str()) == 0
+                  : unlinkat(folder, backup.c_str(), 0) == 0;
+}
+
+// Takes away what an entry of the kind made, proven the run's (st: what stands at name in the open
+// folder). False when it stays.
+bool TakeBack(char kind, int folder, std::string const& name, struct stat const& st) {
+  switch (kind) {
+    case 'S':
+    case 'N':
+      return unlinkat(folder, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
+    case 'T':
+      return RemoveTreeAt(folder, name, st);
+    case 'D':
+      // Only while empty: what someone else put there since keeps it.
+      return unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+    default:
+      return true;
+  }
+}
+
 // Undoes the entries newest first; false when something listed stays. What the run cannot be
 // shown to have made stays and is named in the log. The folders made that hold the journal's
 // folder stay out of it: the journal and the run's lock lie there, and go first (kept, when
@@ -394,7 +389,7 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
   FolderWalk folder;
   int step = 0;
   for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
-    if (at->kind == 'I' || at->kind == 'R' || at->kind == 'U' || at->kind == 'M') continue;
+    if (!MSetupJournal::KindOf(at->kind)->undone) continue;
     SeamError('U', step++);
     if (at->kind == 'D' && MIsAtOrBelow(journalFolder, at->path)) {
       struct stat st;
@@ -410,24 +405,7 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
       continue;
     }
     if (at->kind == 'S') {
-      // A backup the commit made, while it is the file the journal recorded: the same file as the
-      // name's while it was not replaced yet, else the old data, which take their place again.
-      std::string const backup = BackupEntry(name);
-      struct stat old, now;
-      if (fstatat(folder.Get(), backup.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-        std::string const backupPath = SidePath(parent, backup);
-        bool const made = recorded.Recorded(backupPath, old);
-        bool const replaced = fstatat(folder.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-                              now.st_ino != old.st_ino || now.st_dev != old.st_dev;
-        if (!made) {
-          Say(log, "Left, as nothing shows that the stopped run made it: ", backupPath);
-          // Someone's item at the name of a backup the run recorded: the old data may be lost.
-          whole &= !recorded.Has(backupPath);
-        } else {
-          whole &= replaced ? renameat(folder.Get(), backup.c_str(), folder.Get(), name.c_str()) == 0
-                            : unlinkat(folder.Get(), backup.c_str(), 0) == 0;
-        }
-      }
+      whole &= RestoreBackup(folder.Get(), parent, name, recorded, log);
       name = TempEntry(name);
     }
     struct stat st;
@@ -442,21 +420,7 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
       whole = false;
       continue;
     }
-    switch (at->kind) {
-      case 'S':
-      case 'N':
-        whole &= unlinkat(folder.Get(), name.c_str(), isFolder ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
-        break;
-      case 'T':
-        whole &= RemoveTreeAt(folder.Get(), name, st);
-        break;
-      case 'D':
-        // Only while empty: what someone else put there since keeps it.
-        whole &= unlinkat(folder.Get(), name.c_str(), AT_REMOVEDIR) == 0;
-        break;
-      default:
-        break;
-    }
+    whole &= TakeBack(at->kind, folder.Get(), name, st);
   }
   return whole;
 }
@@ -793,98 +757,6 @@ char const* Cause(int error) {
   MThrowText(text, 257);
 }
 
-// Whether a path is one the journal writes: from the root, normalized (no empty, "." or ".."
-// step, no '/' at its end) and not the root itself.
-bool IsNormalized(std::string const& path) {
-  if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
-  for (std::size_t start = 1; start <= path.size();) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string_view const step(path.data() + start, end - start);
-    if (step.empty() || step == "." || step == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-// The journal read line by line as it comes: its entries and whether it reached its commit mark.
-// False at the first line no run of this program writes.
-class JournalReader {
-public:
-  bool Feed(char const* data, std::size_t size) {
-    for (std::size_t at = 0; at < size;) {
-      char const* const feed = static_cast<char const*>(std::memchr(data + at, '\n', size - at));
-      std::size_t const end = feed ? static_cast<std::size_t>(feed - data) : size;
-      pending_.append(data + at, end - at);
-      if (pending_.size() > MaxLineSize) return false;
-      if (!feed) break;
-      if (!TakeLine(pending_)) return false;
-      offset_ += pending_.size() + 1;
-      pending_.clear();
-      at = end + 1;
-    }
-    return true;
-  }
-
-  explicit JournalReader(std::size_t maxEntries) : maxEntries_(maxEntries) {}
-
-  // The end of the journal reached; false when it is no journal.
-  bool End() {
-    // Stopped while writing its first line: nothing was done yet. A last line without its line
-    // feed was being written: its step was not taken yet.
-    if (head_)
-      return std::string(JournalHead).compare(0, pending_.size(), pending_) == 0 ||
-             std::string(FirstJournalHead).compare(0, pending_.size(), pending_) == 0;
-    return true;
-  }
-
-  std::vector<Entry> entries;
-  bool committed = false;
-  off_t markAt = 0;  // where the mark's line begins
-  bool tooMany = false;  // more entries than a run writes
-
-private:
-  bool TakeLine(std::string const& line) {
-    if (head_) {
-      head_ = false;
-      return line == JournalHead || line == FirstJournalHead;
-    }
-    if (line.size() == 1 && line[0] == CommitMark) {
-      committed = true;
-      markAt = offset_;
-      return true;
-    }
-    if (line.size() < 3 || line[1] != ' ') return false;
-    Entry entry{line[0], std::string()};
-    std::size_t pathAt = 2;
-    if (entry.kind == 'I') {
-      // "I <device> <inode> <path>"
-      char* next = nullptr;
-      errno = 0;
-      entry.device = static_cast<dev_t>(std::strtoull(line.c_str() + 2, &next, 10));
-      if (*next != ' ' || errno != 0) return false;
-      entry.inode = static_cast<ino_t>(std::strtoull(next + 1, &next, 10));
-      if (*next != ' ' || errno != 0) return false;
-      pathAt = static_cast<std::size_t>(next + 1 - line.c_str());
-    } else if (std::string("DNTSRUM").find(entry.kind) == std::string::npos) {
-      return false;
-    }
-    entry.path = Unescaped(line.substr(pathAt));
-    if (!IsNormalized(entry.path)) return false;
-    if (entries.size() >= maxEntries_) {
-      tooMany = true;
-      return false;
-    }
-    entries.push_back(std::move(entry));
-    return true;
-  }
-
-  std::size_t maxEntries_;
-  bool head_ = true;
-  std::string pending_;
-  off_t offset_ = 0;  // of the next line
-};
-
 // The journal at path opened, when it is one its owner alone could have written (the one
 // ownership rule: a regular file of one link that neither its group nor others may write) and of
 // a size a run can write, judged before a byte of it is read; else an invalid descriptor with
@@ -961,7 +833,7 @@ Descriptor OpenForCut(std::string const& path, int read) {
 
 // The entries of an open journal, read in blocks and judged line by line; false when it is no
 // journal (read no further than its first line that is none).
-bool ReadEntries(int file, JournalReader& reader) {
+bool ReadEntries(int file, MSetupJournal::Reader& reader) {
   std::vector<char> block(64 << 10);
   for (;;) {
     ssize_t const n = read(file, block.data(), block.size());
@@ -1083,7 +955,7 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
     throw;
   }
   try {
-    std::string const head = std::string(JournalHead) + "\n";
+    std::string const head = MSetupJournal::HeadLine();
     journal_.Write(head.data(), static_cast<int>(head.size()));
   } catch (MException&) {
     RemoveJournal();
@@ -1107,7 +979,7 @@ void MSetupTransaction::AppendNormalized(char kind, std::string path) {
   if (journal_.IsOpen()) {
     std::string line;
     line.reserve(entry.path.size() + 3);
-    AppendLine(line, entry);
+    MSetupJournal::AppendLine(line, entry);
     WriteJournal(line);
   }
   entries_.push_back(std::move(entry));
@@ -1124,7 +996,7 @@ void MSetupTransaction::WriteJournal(std::string const& text) {
 void MSetupTransaction::AppendEntries(std::vector<Entry> entries) {
   if (journal_.IsOpen()) {
     std::string lines;
-    for (Entry const& entry : entries) AppendLine(lines, entry);
+    for (Entry const& entry : entries) MSetupJournal::AppendLine(lines, entry);
     WriteJournal(lines);
   }
   for (Entry& entry : entries) entries_.push_back(std::move(entry));
@@ -1265,7 +1137,7 @@ void MSetupTransaction::Commit() {
     }
     markAt = before.st_size;
     try {
-      WriteJournal(std::string{CommitMark, '\n'});
+      WriteJournal(MSetupJournal::MarkLine());
     } catch (MException&) {
       // Part of the mark may be on the disk.
       Abandon(markAt);
@@ -1370,7 +1242,7 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
     Say(log, "Journal is not this user's own: ", path);
     return kept;
   }
-  JournalReader reader(EntryAllowance(path, owner));
+  MSetupJournal::Reader reader(EntryAllowance(path, owner));
   if (!ReadEntries(file.Get(), reader)) {
     if (reader.tooMany) {
       MString text(TooManyEntriesText);

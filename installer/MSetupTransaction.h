@@ -132,8 +132,7 @@ public:
   static bool IsSideName(std::string const& name);
 
   struct Entry {
-    // 'D' folder, 'N' new file, 'T' new tree, 'S' staged file, 'R' removal, 'U' touch, 'M' mode fix,
-    // 'I' the identity of what stood at path when the run made it or made something in it
+    // The kind's letter (see MSetupJournal::Kinds)
     char kind;
     std::string path;  // normalized, as the system receives it
     dev_t device = 0;  // 'I' only

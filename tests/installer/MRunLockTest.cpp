@@ -93,17 +93,18 @@ TEST_F(RunLockTest, AJournalMemoryCannotHoldIsToldAndKept) {
   struct Row {
     char const* what;
     std::size_t nameSize;  // of each line's file name
+    std::size_t size;      // of the journal: the long entries' past what a run's heap may have free
     std::string said;
   } const rows[] = {
-      {"more entries than a run writes", 24,
+      {"more entries than a run writes", 24, std::size_t(48) << 20,
        "Journal holds more entries than a run of this installation writes: " + folder + "/setup.state.journal"},
-      {"entries too long for the memory", 3000, "Out of memory."},
+      {"entries too long for the memory", 3000, std::size_t(128) << 20, "Out of memory."},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
     std::string const name(row.nameSize, 'a');
     std::string lines = "msetup-journal 2\n";
-    while (lines.size() < (std::size_t(48) << 20))
+    while (lines.size() < row.size)
       lines += "N " + folder + "/" + name + std::to_string(lines.size()) + "\n";
     temp.WriteFile("p/setup.state.journal", lines);
     ASSERT_EQ(chmod(temp.At("p/setup.state.journal").c_str(), 0600), 0);
