@@ -94,11 +94,13 @@ public:
   // The record saved (as the engine's readers read it) under path's temporary name, staged.
   void StageRecord(MXmlItem const& record, MString const& path);
 
-  // Each file about to be replaced keeps its data under BackupName, the disk gets what the run
-  // wrote (one sync per volume), the journal its mark, then every staged file takes its place,
-  // the backups and the removals go; the journal goes. A file that cannot be replaced throws,
-  // naming it and why, after the files renamed before it got their old data back: the run is
-  // undone (RollBack tells whether whole). A kill at any point is finished or undone by Recover.
+  // Each file about to be replaced keeps its data under BackupName (its identity in the journal
+  // before the backup is made; an item already at that name is no run's and fails the file), the
+  // disk gets what the run wrote (one sync per volume), the journal its mark, then every staged
+  // file takes its place, the backups and the removals go, the volumes renamed on are synced; the
+  // journal goes. A file that cannot be replaced throws, naming it and why, after the files renamed
+  // before it got their old data back: the mark is cut first, and the run undone (RollBack tells
+  // whether whole). A kill at any point is finished or undone by Recover.
   void Commit();
   // Undoes what was listed, newest first: temporary files, new files and trees, then the folders
   // made (only while empty). True when nothing listed is left. The journal goes.
