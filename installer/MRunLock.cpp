@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "core/MError.h"
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
@@ -25,10 +26,15 @@ bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupied
         // What a run stopped half way left is finished or undone before this one reads the state.
         {
           bool shortOfMemory = false;
+          MString refused;
           std::vector<MString> kept =
-              MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile), {}, &shortOfMemory);
+              MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile), {}, &shortOfMemory, &refused);
           // A journal not judged is no journal done with: this run may not write over it.
           if (shortOfMemory) throw std::bad_alloc();
+          if (!refused.IsEmpty()) {
+            lock.Unlock();
+            MThrowText(refused, 0);
+          }
           if (madeByStoppedRun) *madeByStoppedRun = std::move(kept);
         }
         return true;

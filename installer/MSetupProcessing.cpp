@@ -59,6 +59,18 @@ bool HasDot(MString const& text) { return text.Search(MChar('.'), 0) >= 0; }
   MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.", path);
 }
 
+// An item at the name the file is staged under, named: it is no run's and stays.
+[[noreturn]] void ThrowSideNameTaken(MString const& path, MString const& staged) {
+  MString text =
+      MTranslated("File \"{0}\" could not be created. Make sure there is no write-protected file already existing.");
+  text = MStringFormatter(text).arg(path).GetString();
+  text << " "
+       << MStringFormatter(MTranslated(MSideNameTakenText))
+              .arg(MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(path), staged))
+              .GetString();
+  MThrowText(text, 257);
+}
+
 // What stands at an entry (as the system receives it) of a held folder, links not followed.
 MFileSystem::Kind KindAt(MFile::HeldFolder const& folder, std::string const& entry) {
   struct stat st;
@@ -67,13 +79,16 @@ MFileSystem::Kind KindAt(MFile::HeldFolder const& folder, std::string const& ent
   return S_ISLNK(st.st_mode) ? MFileSystem::Kind::Link : MFileSystem::Kind::Other;
 }
 
-// The folder standing at the name a file over an existing one is staged under, when one does: the
-// user is told of it, not of the file.
-MString FolderInTheWay(MFile::HeldFolder const* into, MString const& fullPath, MString const& entry) {
+// The item standing at the name a file over an existing one is staged under, when one does (folder
+// tells whether a folder): the user is told of it, not of the file.
+MString ItemInTheWay(MFile::HeldFolder const* into, MString const& fullPath, MString const& entry, bool& folder) {
   if (!into || !into->IsOpen()) return MString();
   MString const staged = MSetupTransaction::TempName(entry);
   std::string name, path;
-  if (!into->GetEntryPath(staged, name, path) || KindAt(*into, name) != MFileSystem::Kind::Folder) return MString();
+  if (!into->GetEntryPath(staged, name, path)) return MString();
+  MFileSystem::Kind const kind = KindAt(*into, name);
+  if (kind == MFileSystem::Kind::None) return MString();
+  folder = kind == MFileSystem::Kind::Folder;
   return MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(fullPath), staged);
 }
 
@@ -210,12 +225,17 @@ void MSetupProcessing::SetFileProgress() {
   fileProgress_->FlushMessages();
 }
 
-int MSetupProcessing::AskToRetry(MString const& path, MString const& inTheWay) {
+int MSetupProcessing::AskToRetry(MString const& path, MString const& inTheWay, bool folderInTheWay) {
   MString const pattern =
       inTheWay.IsEmpty()
           ? MTranslated("Could not rewrite file\n\n{0}\n\n Do you want to try again? If you select \"No\", the "
                         "installation will abort. If you select ignore, the installation will continue without "
                         "creating the file.")
+      : !folderInTheWay
+          ? MTranslated("An item that is not the installation's own stands at\n\n{1}\n\nwhere Setup writes the new "
+                        "file\n\n{0}\n\nbefore it replaces the old one, and is left as it is. Do you want to try "
+                        "again? If you select \"No\", the installation will abort. If you select ignore, the "
+                        "installation will continue without creating the file.")
           : MTranslated("The folder\n\n{1}\n\nstands where Setup writes the new file\n\n{0}\n\nbefore it "
                         "replaces the old one. Do you want to try again? If you select \"No\", the installation will "
                         "abort. If you select ignore, the installation will continue without creating the file.");
@@ -644,7 +664,9 @@ int MSetupProcessing::OpenTarget(MFileStream& target, MString const& fullPath, M
       listed = 0;
       if (existed && MLocale::CompareStringsNoCS(MPathFormat<0>::ExtractExtension(fullPath), MString("ttf")) == 0)
         return 0;
-      int const answer = AskToRetry(fullPath, existed ? FolderInTheWay(into, fullPath, entry) : MString());
+      bool folder = true;
+      MString const inTheWay = existed ? ItemInTheWay(into, fullPath, entry, folder) : MString();
+      int const answer = AskToRetry(fullPath, inTheWay, folder);
       if (answer == 1) continue;
       if (answer == 0) {
         LogLine("File could NOT been created. Terminating.");
@@ -671,21 +693,17 @@ bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath
     if (!listed) txn_->AddMadeFile(target.GetDescriptor());
     return false;
   }
-  // The old file stays whole until the run commits: the new one is written beside it. A folder
-  // standing at that name is someone's and no staged file of this run: the run does not list it.
+  // The old file stays whole until the run commits: the new one is written beside it. What stands
+  // at that name is no run's (the journal's undo took what a stopped run left there): the run
+  // neither lists nor touches it.
   std::string stagedName, stagedPath;
-  if (into.GetEntryPath(MSetupTransaction::TempName(entry), stagedName, stagedPath) &&
-      KindAt(into, stagedName) == MFileSystem::Kind::Folder)
-    ThrowNotCreated(fullPath);
+  MString const staged = MSetupTransaction::TempName(entry);
+  if (!into.GetEntryPath(staged, stagedName, stagedPath)) ThrowNotCreated(fullPath);
+  MFileSystem::Kind const standing = KindAt(into, stagedName);
+  if (standing == MFileSystem::Kind::Folder) ThrowNotCreated(fullPath);
+  if (standing != MFileSystem::Kind::None) ThrowSideNameTaken(fullPath, staged);
   if (!listed) txn_->AddStagedIn(into.GetDescriptor(), path);
-  if (!target.CreateNew(into, MSetupTransaction::TempName(entry), mode)) {
-    // What a run stopped earlier left under that name (the journal's undo would have taken it).
-    try {
-      target.Create(into, MSetupTransaction::TempName(entry), mode);
-    } catch (MException&) {
-      ThrowNotCreated(fullPath);
-    }
-  }
+  if (!target.CreateNew(into, staged, mode)) ThrowSideNameTaken(fullPath, staged);
   if (!listed) txn_->AddMadeFile(target.GetDescriptor());
   return true;
 }

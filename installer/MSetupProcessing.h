@@ -155,7 +155,7 @@ private:
   // Yes (1), No (0) or Ignore (-1) to the question whether to try creating the file again. The
   // one place the question is asked, so that a worker thread's caller can route it. inTheWay: a
   // folder standing at the file's staged name, which the question then names.
-  int AskToRetry(MString const& path, MString const& inTheWay = MString());
+  int AskToRetry(MString const& path, MString const& inTheWay = MString(), bool folderInTheWay = true);
   void ProcessFolder(MString const& path, MString const& name, MString const& fullPath, MString const& op,
                      MXmlItem& folder, char rewritable, ProcessingParams& params, MFile::HeldFolder const* held);
   void ProcessFile(MString const& fullPath, MString const& name, MString const& op, MXmlItem& file, char rewritable,

@@ -25,8 +25,10 @@ void MSetUpdateServerPortForTests(int port);
 void MSetUninstallNoteAddressForTests(MString const& address);
 
 // Test seam of a commit's steps: before each backup link ('L') and each rename ('R') of a staged
-// file, with its number among them, from 0, the function may fail the step with the errno it
-// returns (0: the step is taken). Null restores the steps. Test builds only.
+// file, with its number among them, from 0, before the sync of the commit mark ('M', 0) and the cut
+// of a mark given up ('C', 0) and the sync of what the renames did ('S', 0), the function may fail the step with the errno it returns (0: the
+// step is taken); before each entry an undo takes ('U') it may only stop the process. Null
+// restores the steps. Test builds only.
 void MSetCommitStepForTests(int (*step)(char what, int index));
 
 // Test seam of the uninstallation's last steps: before each, the function gets its number

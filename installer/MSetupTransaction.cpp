@@ -29,6 +29,7 @@
 #include "core/MTestSeam.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MRecordTrust.h"
+#include "installer/MSetupJournal.h"
 #include "installer/MSetupTestSeam.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
@@ -42,7 +43,8 @@
 
 namespace {
 
-// Before each step of a commit: 'L' a backup link, 'R' a rename, with its number among them.
+// Before each step of a commit: 'L' a backup link, 'R' a rename, 'M' the mark's sync, 'C' the cut
+// of a mark given up, 'U' an entry the undo takes, with its number among them.
 struct CommitStepSeam : MTestSeam<CommitStepSeam, int (*)(char, int)> {};
 
 // An errno the test seam gives the step, else 0.
@@ -54,58 +56,22 @@ int SeamError(char what, int index) {
 using Entry = MSetupTransaction::Entry;
 using MFileSystem::Descriptor;
 
-// Version 2 adds the identities ('I'); a journal of version 1 is recovered as one that has none.
-constexpr char const* JournalHead = "msetup-journal 2";
-constexpr char const* FirstJournalHead = "msetup-journal 1";
-constexpr char CommitMark = 'C';
+constexpr char const* TooManyEntriesText = "Journal holds more entries than a run of this installation writes: ";
 // A journal of more is no journal this program wrote.
 constexpr off_t MaxJournalSize = 512ll << 20;
-// Far longer than any line a run writes (a kind, an identity and a path of at most 128 folders of
-// 255 bytes below its destination, each byte escaped); a planted file without line feeds is
-// refused after this much.
-constexpr std::size_t MaxLineSize = 1 << 20;
+// The entries a run of an installation may write: a few per object its record names (an identity
+// of its folder, of what it made, of its backup, its own line), and room for the folders it makes
+// above them, the installer copy and an installation without a record yet. A journal of more is
+// no journal this program wrote, and is refused before it costs more memory.
+constexpr std::size_t BaseEntries = std::size_t(1) << 16;
+constexpr std::size_t EntriesPerObject = 8;
+constexpr std::size_t MaxEntries = std::size_t(1) << 24;
 
 std::string Normalized(MString const& path) {
   std::string normalized;
   if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(path), normalized) || normalized == "/")
     MThrow(0, "Invalid file name \"{0}\".", path);
   return normalized;
-}
-
-// Line feeds and backslashes escaped: one entry a line, whatever a name holds.
-std::string Escaped(std::string const& path) {
-  std::string out;
-  out.reserve(path.size());
-  for (char c : path) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\n')
-      out += "\\n";
-    else
-      out += c;
-  }
-  return out;
-}
-
-std::string Unescaped(std::string const& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      out += text[i + 1] == 'n' ? '\n' : text[i + 1];
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// An entry's line of the journal, added to out.
-void AppendLine(std::string& out, Entry const& entry) {
-  out.append(1, entry.kind).append(1, ' ');
-  if (entry.kind == 'I')
-    out.append(std::to_string(entry.device)).append(1, ' ').append(std::to_string(entry.inode)).append(1, ' ');
-  out.append(Escaped(entry.path)).append(1, '\n');
 }
 
 std::string TempEntry(std::string const& name) {
@@ -181,6 +147,11 @@ std::string StagedPath(std::string const& path) {
   return (parent == "/" ? "/" : parent + "/") + TempEntry(path.substr(path.find_last_of('/') + 1));
 }
 
+// The path of an entry in a normalized folder.
+std::string SidePath(std::string const& folder, std::string const& name) {
+  return (folder == "/" ? "/" : folder + "/") + name;
+}
+
 bool SameObject(struct stat const& st, Entry const& identity) {
   return st.st_dev == identity.device && st.st_ino == identity.inode;
 }
@@ -197,7 +168,13 @@ public:
     }
   }
 
+  // Whether the object st is the one the run recorded at path (a backup it made).
+  bool Recorded(std::string const& path, struct stat const& st) const {
+    auto const at = known_.find(path);
+    return at != known_.end() && at->second.agreed && st.st_dev == at->second.device && st.st_ino == at->second.inode;
+  }
   // Whether the folder opened for path is the one the run wrote in (or one it recorded nothing of).
+  bool Has(std::string const& path) const { return known_.count(path) != 0; }
   bool Holds(std::string const& path, int folder) const {
     auto const at = known_.find(path);
     if (at == known_.end()) return true;
@@ -225,6 +202,14 @@ public:
   bool Enter(std::string const& path, std::string& name) {
     std::string const parent = FolderOf(path);
     if (folder_.Get() < 0 || parent != openFolder_) {
+      // A folder that could not be opened is not walked to again for each of its entries.
+      auto const failed = failed_.find(parent);
+      if (failed != failed_.end()) {
+        folder_ = Descriptor();
+        openFolder_ = parent;
+        errno = failed->second;
+        return false;
+      }
       Descriptor opened = OpenParentOf(path, name);
       int error = errno;
       if (opened.Get() >= 0 && identities_ && !identities_->Holds(parent, opened.Get())) {
@@ -233,6 +218,8 @@ public:
       }
       folder_ = std::move(opened);
       openFolder_ = parent;
+      ++opened_;
+      if (folder_.Get() < 0) failed_.emplace(parent, error);
       errno = error;
     } else {
       name = path.substr(path.find_last_of('/') + 1);
@@ -240,8 +227,12 @@ public:
     return folder_.Get() >= 0;
   }
   int Get() const { return folder_.Get(); }
+  // Counts the folders opened: a change tells that Get is another folder.
+  unsigned Opened() const { return opened_; }
 
 private:
+  unsigned opened_ = 0;
+  std::unordered_map<std::string, int> failed_;  // folder, errno
   FolderIdentities const* identities_;
   std::string openFolder_;
   Descriptor folder_;
@@ -316,6 +307,45 @@ void Say(std::function<void(MString const&)> const& log, char const* text, std::
   log(line);
 }
 
+// The backup the commit made of the file at name (in the open folder at parent), while it is the
+// file the journal recorded: the same file as the name's while it was not replaced yet, which
+// goes, else the old data, which take their place again. An item at the backup's name that is no
+// backup of the run's is named in the log and stays. False when the old data are not back.
+bool RestoreBackup(int folder, std::string const& parent, std::string const& name, FolderIdentities const& recorded,
+                   std::function<void(MString const&)> const& log) {
+  std::string const backup = BackupEntry(name);
+  struct stat old, now;
+  if (fstatat(folder, backup.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  std::string const backupPath = SidePath(parent, backup);
+  if (!recorded.Recorded(backupPath, old)) {
+    Say(log, "Left, as nothing shows that the stopped run made it: ", backupPath);
+    // Someone's item at the name of a backup the run recorded: the old data may be lost.
+    return !recorded.Has(backupPath);
+  }
+  bool const replaced = fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != old.st_ino ||
+                        now.st_dev != old.st_dev;
+  return replaced ? renameat(folder, backup.c_str(), folder, name.c_str()) == 0
+                  : unlinkat(folder, backup.c_str(), 0) == 0;
+}
+
+// Takes away what an entry of the kind made, proven the run's (st: what stands at name in the open
+// folder). False when it stays.
+bool TakeBack(char kind, int folder, std::string const& name, struct stat const& st) {
+  switch (kind) {
+    case 'S':
+    case 'N':
+      return unlinkat(folder, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
+    case 'T':
+      // What a folder proven the run's holds goes with it, a link inside removed, never followed.
+      return MFileSystem::RemoveTreeAt(folder, name, &st);
+    case 'D':
+      // Only while empty: what someone else put there since keeps it.
+      return unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+    default:
+      return true;
+  }
+}
+
 // Undoes the entries newest first; false when something listed stays. What the run cannot be
 // shown to have made stays and is named in the log. The folders made that hold the journal's
 // folder stay out of it: the journal and the run's lock lie there, and go first (kept, when
@@ -324,9 +354,12 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
           std::string const& journalFolder = std::string(), std::vector<std::string>* kept = nullptr) {
   bool whole = true;
   Proof proof(entries);
+  FolderIdentities const recorded(entries);
   FolderWalk folder;
+  int step = 0;
   for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
-    if (at->kind == 'I' || at->kind == 'R' || at->kind == 'U' || at->kind == 'M') continue;
+    if (!MSetupJournal::KindOf(at->kind)->undone) continue;
+    SeamError('U', step++);
     if (at->kind == 'D' && MIsAtOrBelow(journalFolder, at->path)) {
       struct stat st;
       if (kept && lstat(at->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) kept->push_back(at->path);
@@ -341,16 +374,7 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
       continue;
     }
     if (at->kind == 'S') {
-      // A backup the commit made: the same file as the name's while it was not replaced yet, else
-      // the old data, which take their place again.
-      std::string const backup = BackupEntry(name);
-      struct stat old, now;
-      if (fstatat(folder.Get(), backup.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-        bool const replaced = fstatat(folder.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-                              now.st_ino != old.st_ino || now.st_dev != old.st_dev;
-        whole &= replaced ? renameat(folder.Get(), backup.c_str(), folder.Get(), name.c_str()) == 0
-                          : unlinkat(folder.Get(), backup.c_str(), 0) == 0;
-      }
+      whole &= RestoreBackup(folder.Get(), parent, name, recorded, log);
       name = TempEntry(name);
     }
     struct stat st;
@@ -365,22 +389,7 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
       whole = false;
       continue;
     }
-    switch (at->kind) {
-      case 'S':
-      case 'N':
-        whole &= unlinkat(folder.Get(), name.c_str(), isFolder ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
-        break;
-      case 'T':
-        // What a folder proven the run's holds goes with it, a link inside removed, never followed.
-        whole &= MFileSystem::RemoveTreeAt(folder.Get(), name, &st);
-        break;
-      case 'D':
-        // Only while empty: what someone else put there since keeps it.
-        whole &= unlinkat(folder.Get(), name.c_str(), AT_REMOVEDIR) == 0;
-        break;
-      default:
-        break;
-    }
+    whole &= TakeBack(at->kind, folder.Get(), name, st);
   }
   return whole;
 }
@@ -396,51 +405,117 @@ void KeptFolders(std::vector<Entry> const& entries, std::string const& journalFo
   }
 }
 
+// What the log says of a commit whose renames the disk did not take (error), before the journal.
+std::string UnsyncedText(int error) {
+  return std::string("The disk reported \"") + std::strerror(error) + "\" for the commit; the journal stays: ";
+}
+
+// Gives up a commit whose mark may stand in the journal (open for writing, the mark at markAt): the
+// mark is cut on the disk first and only then is the run undone, so that a kill during the undo
+// leaves a journal the next run undoes as well. A journal that cannot be cut would have the next
+// run finish what this one undid in part: then nothing is undone, the journal stays for the next
+// run to finish, and the log says so. True when the run is whole again.
+bool AbandonCommit(int journal, off_t markAt, std::string const& journalPath, std::vector<Entry> const& entries,
+                   std::function<void(MString const&)> const& log, std::vector<std::string>* kept = nullptr) {
+  int const error = SeamError('C', 0);
+  if (error || journal < 0 || ftruncate(journal, markAt) != 0 || fsync(journal) != 0) {
+    Say(log, "The journal keeps its commit mark, so nothing is undone and the next run finishes the commit: ",
+        journalPath);
+    return false;
+  }
+  return Undo(entries, log, FolderOf(journalPath), kept);
+}
+
 // The first step of a commit that failed: the file the user knows and the system's reason.
 struct Failure {
   std::string path;
   int error = 0;
+  // An item of someone else's at a name the run keeps for its own beside the file.
+  std::string standing;
 };
 
-// The backups of the files that took their places go. A removal may wait on the disk (a volume
-// that discards what is freed at once), so a long list is shared among a few threads, a run of
-// entries each; threads start with this one's file rights.
-void RemoveBackups(std::vector<Entry> const& entries, FolderIdentities const& identities) {
+// The backups of the files that took their places go, each while it is the file the journal
+// recorded (left names the others). A removal may wait on the disk (a volume that discards what is
+// freed at once), so a long list is shared among a few threads, a run of entries each; threads
+// start with this one's file rights.
+void RemoveBackups(std::vector<Entry> const& entries, FolderIdentities const& identities,
+                   std::vector<std::string>& left) {
   constexpr std::size_t MaxThreads = 4;
   constexpr std::size_t MinShare = 64;
   std::vector<std::string const*> staged;
   for (Entry const& entry : entries)
     if (entry.kind == 'S') staged.push_back(&entry.path);
-  auto const remove = [&staged, &identities](std::size_t from, std::size_t to) {
+  std::size_t const shares = std::clamp<std::size_t>(staged.size() / MinShare, 1, MaxThreads);
+  std::vector<std::vector<std::string>> leftBy(shares);
+  auto const remove = [&staged, &identities, &leftBy](std::size_t share, std::size_t from, std::size_t to) {
     FolderWalk folder(&identities);
     for (std::size_t at = from; at < to; ++at) {
       std::string name;
-      if (folder.Enter(*staged[at], name)) unlinkat(folder.Get(), BackupEntry(name).c_str(), 0);
+      if (!folder.Enter(*staged[at], name)) continue;
+      std::string const backup = BackupEntry(name);
+      struct stat st;
+      if (fstatat(folder.Get(), backup.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      std::string const path = SidePath(FolderOf(*staged[at]), backup);
+      if (identities.Recorded(path, st))
+        unlinkat(folder.Get(), backup.c_str(), 0);
+      else
+        leftBy[share].push_back(path);
     }
   };
-  std::size_t const shares = std::clamp<std::size_t>(staged.size() / MinShare, 1, MaxThreads);
   std::vector<std::thread> threads;
   std::size_t from = 0;
-  for (std::size_t share = 1; share < shares; ++share) {
+  std::size_t share = 1;
+  for (; share < shares; ++share) {
     std::size_t const to = staged.size() * share / shares;
     try {
-      threads.emplace_back(remove, from, to);
+      threads.emplace_back(remove, share, from, to);
     } catch (std::system_error&) {
       // No thread to be had: this one removes the rest.
       break;
     }
     from = to;
   }
-  remove(from, staged.size());
+  remove(0, from, staged.size());
   for (std::thread& thread : threads) thread.join();
+  for (auto& some : leftBy) left.insert(left.end(), some.begin(), some.end());
 }
 
-// Puts every staged file in its place, then drops the backups and takes the removals. Stops at
-// the first rename that fails (failed tells it), leaving the rest to the undo: nothing after it is
-// taken.
-void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log) {
+// The volumes a commit renamed on, one folder of each opened for reading, to sync once it is done.
+class RenamedVolumes {
+public:
+  void Add(FolderWalk const& folder) {
+    if (folder.Opened() == seen_) return;
+    seen_ = folder.Opened();
+    struct stat st;
+    if (fstat(folder.Get(), &st) != 0 || volumes_.count(st.st_dev)) return;
+    Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.Get() >= 0) volumes_.emplace(st.st_dev, std::move(readable));
+  }
+  // False, with the errno, when a volume did not take what the commit did.
+  bool Sync(int& error) {
+    for (auto& [device, folder] : volumes_) {
+      if (syncfs(folder.Get()) != 0) {
+        error = errno;
+        return false;
+      }
+    }
+    return true;
+  }
+
+private:
+  unsigned seen_ = 0;
+  std::map<dev_t, Descriptor> volumes_;
+};
+
+// Puts every staged file in its place, then drops the backups and takes the removals, and syncs
+// the volumes it renamed on, as the mark was before the renames, so that the journal goes only once
+// the disk has the commit (synced false, with the errno, when it did not). Stops at the first rename
+// that fails (failed tells it), leaving the rest to the undo: nothing after it is taken.
+void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log,
+            int* unsynced = nullptr) {
   FolderIdentities const identities(entries);
   FolderWalk folder(&identities);
+  RenamedVolumes volumes;
   int index = 0;
   for (Entry const& entry : entries) {
     if (entry.kind != 'S') continue;
@@ -448,18 +523,21 @@ void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
     int error = SeamError('R', index++);
     if (!error && !folder.Enter(entry.path, name)) error = errno;
     if (error) {
-      failed = {entry.path, error};
+      failed = {entry.path, error, {}};
       return;
     }
+    volumes.Add(folder);
     std::string const temp = TempEntry(name);
     // Gone already: this entry was finished before the run was stopped.
     if (!IsThere(folder.Get(), temp)) continue;
     if (renameat(folder.Get(), temp.c_str(), folder.Get(), name.c_str()) != 0) {
-      failed = {entry.path, errno};
+      failed = {entry.path, errno, {}};
       return;
     }
   }
-  RemoveBackups(entries, identities);
+  std::vector<std::string> left;
+  RemoveBackups(entries, identities, left);
+  for (std::string const& path : left) Say(log, "Left, as nothing shows that the stopped run made it: ", path);
   for (Entry const& entry : entries) {
     std::string name;
     if (entry.kind == 'R' && folder.Enter(entry.path, name)) RemoveEntry(folder.Get(), name);
@@ -478,44 +556,73 @@ void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
       }
     }
   }
+  int error = SeamError('S', 0);
+  if (!error) volumes.Sync(error);
+  if (unsynced) *unsynced = error;
 }
 
-// Each file a staged one replaces keeps its data under its backup name until the commit stands;
-// a staged file with nothing to replace gets an entry as a new file (added), so that an undo takes
-// it away again. A folder that cannot be reached or a file that cannot keep a backup (a folder or
-// a mount point in its place, a file the system will not change) fails the commit before its mark.
-void MakeBackups(std::vector<Entry> const& entries, std::vector<Entry>& added, Failure& failed) {
+// Each file a staged one replaces keeps its data under its backup name until the commit stands,
+// the backup's identity in the journal (identities, written by the caller) before it is made; a
+// staged file with nothing to replace gets an entry as a new file (added), so that an undo takes it
+// away again. A folder that cannot be reached, a file that cannot keep a backup (a folder or a
+// mount point in its place, a file the system will not change) or an item at the backup's name
+// (no run's: the recovery took what a stopped run left) fails the commit before its mark.
+void PlanBackups(std::vector<Entry> const& entries, std::vector<Entry>& added, Failure& failed) {
+  FolderIdentities const identities(entries);
+  FolderWalk folder(&identities);
+  for (Entry const& entry : entries) {
+    if (entry.kind != 'S') continue;
+    std::string name;
+    if (!folder.Enter(entry.path, name)) {
+      failed = {entry.path, errno, {}};
+      return;
+    }
+    // Never written (the user let the file go): nothing takes its place.
+    if (!IsThere(folder.Get(), TempEntry(name))) continue;
+    struct stat st;
+    if (fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      added.push_back({'N', entry.path});
+      continue;
+    }
+    std::string const backup = BackupEntry(name);
+    if (S_ISDIR(st.st_mode)) {
+      failed = {entry.path, EISDIR, {}};
+      return;
+    }
+    if (IsThere(folder.Get(), backup)) {
+      failed = {entry.path, EEXIST, SidePath(FolderOf(entry.path), backup)};
+      return;
+    }
+    added.push_back({'I', SidePath(FolderOf(entry.path), backup), st.st_dev, st.st_ino});
+  }
+}
+
+void MakeBackups(std::vector<Entry> const& entries, Failure& failed) {
   FolderIdentities const identities(entries);
   FolderWalk folder(&identities);
   int index = 0;
   for (Entry const& entry : entries) {
     if (entry.kind != 'S') continue;
-    std::string name;
+    std::string name = entry.path.substr(entry.path.find_last_of('/') + 1);
+    std::string const backup = BackupEntry(name);
+    if (!identities.Has(SidePath(FolderOf(entry.path), backup))) continue;
     int error = SeamError('L', index++);
-    if (!error && !folder.Enter(entry.path, name)) error = errno;
-    if (error) {
-      failed = {entry.path, error};
-      return;
-    }
-    // Never written (the user let the file go): nothing takes its place.
-    if (!IsThere(folder.Get(), TempEntry(name))) continue;
     bool isFolder = false;
-    if (IsThere(folder.Get(), name, &isFolder)) {
-      std::string const backup = BackupEntry(name);
-      // Left by a run stopped before its mark.
-      unlinkat(folder.Get(), backup.c_str(), 0);
-      if (isFolder)
-        error = EISDIR;
-      else if (linkat(folder.Get(), name.c_str(), folder.Get(), backup.c_str(), 0) != 0)
-        error = errno;
-    } else {
-      added.push_back({'N', entry.path});
-    }
+    if (!error && !folder.Enter(entry.path, name)) error = errno;
+    if (!error && IsThere(folder.Get(), name, &isFolder) && isFolder) error = EISDIR;
+    if (!error && linkat(folder.Get(), name.c_str(), folder.Get(), backup.c_str(), 0) != 0) error = errno;
     if (error) {
-      failed = {entry.path, error};
+      failed = {entry.path, error, {}};
       return;
     }
   }
+}
+
+// A sync the disk refused on the volume holding folder, told as the disk reported it.
+[[noreturn]] void ThrowDiskError(std::string const& folder, int error) {
+  MWriteFailure::Note(error);
+  MThrow(256, "Could not write to the disk that holds \"{0}\": {1}.", MFileSystem::FromSystemPath(folder.c_str()),
+         MString(std::strerror(error)));
 }
 
 // The disk holds what the run wrote: one sync per volume it wrote to. A folder of a written file
@@ -533,22 +640,42 @@ void SyncWritten(std::vector<Entry> const& entries, Failure& failed) {
     if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0) {
       // A folder made and gone, a tree's parent: nothing of the run's lies there to sync.
       if (entry.kind != 'S' && entry.kind != 'N') continue;
-      failed = {entry.path, errno};
+      failed = {entry.path, errno, {}};
       return;
     }
     // A folder swapped for another since the run wrote in it: what the run wrote is not there.
     if ((entry.kind == 'S' || entry.kind == 'N') && !identities.Holds(FolderOf(entry.path), folder.Get())) {
-      failed = {entry.path, ESTALE};
+      failed = {entry.path, ESTALE, {}};
       return;
     }
     if (!synced.insert(st.st_dev).second) continue;
     // The walk's descriptors only name folders; syncing needs one opened for reading.
     Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (readable.Get() < 0 || syncfs(readable.Get()) != 0) {
-      MWriteFailure::Note(errno);
-      MThrow(256, "Error writing to file \"{0}\". Probably disk full.", MFileSystem::FromSystemPath(entry.path.c_str()));
-    }
+    int error = SeamError('W', static_cast<int>(synced.size()) - 1);
+    if (!error && (readable.Get() < 0 || syncfs(readable.Get()) != 0)) error = errno;
+    if (error) ThrowDiskError(FolderOf(entry.path), error);
   }
+}
+
+// Whether a step of a normalized path is a link now.
+bool HasLink(std::string const& path) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    struct stat st;
+    if (lstat(path.substr(0, end).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return true;
+    if (end == std::string::npos) return false;
+  }
+}
+
+// Where the folder the run wrote in (path, its identity recorded) stands now, when the path still
+// leads to it through a link; empty when that is not known.
+std::string WhereMoved(std::string const& folder, FolderIdentities const& identities) {
+  Descriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (opened.Get() < 0 || !identities.Has(folder) || !identities.Holds(folder, opened.Get())) return std::string();
+  char where[4096];
+  std::string const link = "/proc/self/fd/" + std::to_string(opened.Get());
+  ssize_t const n = readlink(link.c_str(), where, sizeof where);
+  return n > 0 && static_cast<std::size_t>(n) < sizeof where ? std::string(where, static_cast<std::size_t>(n))
+                                                             : std::string();
 }
 
 // Why a file could not be replaced, for the user.
@@ -579,93 +706,36 @@ char const* Cause(int error) {
   }
 }
 
-[[noreturn]] void ThrowNotReplaced(Failure const& failed) {
+[[noreturn]] void ThrowNotReplaced(Failure const& failed, std::vector<Entry> const& entries) {
   MString text =
       MTranslated("File \"{0}\" could not be created. Make sure there is no write-protected file already existing.");
   text = MStringFormatter(text).arg(MFileSystem::FromSystemPath(failed.path.c_str())).GetString();
-  text << " " << MTranslated(Cause(failed.error));
+  std::string const folder = FolderOf(failed.path);
+  bool const moved = failed.error == ESTALE || failed.error == ELOOP || failed.error == ENOTDIR;
+  // A link followed to another folder is told as a link.
+  int const error = failed.error == ESTALE && HasLink(folder) ? ELOOP : failed.error;
+  if (failed.standing.empty())
+    text << " " << MTranslated(Cause(error));
+  else
+    text << " "
+         << MStringFormatter(MTranslated(MSideNameTakenText))
+                .arg(MFileSystem::FromSystemPath(failed.standing.c_str()))
+                .GetString();
+  // What the run wrote in the folder that was moved away stays there, out of the undo's reach.
+  if (moved) {
+    std::string const where = WhereMoved(folder, FolderIdentities(entries));
+    MString const shown = MFileSystem::FromSystemPath(folder.c_str());
+    if (where.empty())
+      text << " " << MStringFormatter(MTranslated(MLeftInMovedFolderText)).arg(shown).GetString();
+    else
+      text << " "
+           << MStringFormatter(MTranslated(MLeftInMovedFolderAtText))
+                  .arg(shown)
+                  .arg(MFileSystem::FromSystemPath(where.c_str()))
+                  .GetString();
+  }
   MThrowText(text, 257);
 }
-
-// Whether a path is one the journal writes: from the root, normalized (no empty, "." or ".."
-// step, no '/' at its end) and not the root itself.
-bool IsNormalized(std::string const& path) {
-  if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
-  for (std::size_t start = 1; start <= path.size();) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string_view const step(path.data() + start, end - start);
-    if (step.empty() || step == "." || step == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-// The journal read line by line as it comes: its entries and whether it reached its commit mark.
-// False at the first line no run of this program writes.
-class JournalReader {
-public:
-  bool Feed(char const* data, std::size_t size) {
-    for (std::size_t at = 0; at < size;) {
-      char const* const feed = static_cast<char const*>(std::memchr(data + at, '\n', size - at));
-      std::size_t const end = feed ? static_cast<std::size_t>(feed - data) : size;
-      pending_.append(data + at, end - at);
-      if (pending_.size() > MaxLineSize) return false;
-      if (!feed) break;
-      if (!TakeLine(pending_)) return false;
-      pending_.clear();
-      at = end + 1;
-    }
-    return true;
-  }
-
-  // The end of the journal reached; false when it is no journal.
-  bool End() {
-    // Stopped while writing its first line: nothing was done yet. A last line without its line
-    // feed was being written: its step was not taken yet.
-    if (head_)
-      return std::string(JournalHead).compare(0, pending_.size(), pending_) == 0 ||
-             std::string(FirstJournalHead).compare(0, pending_.size(), pending_) == 0;
-    return true;
-  }
-
-  std::vector<Entry> entries;
-  bool committed = false;
-
-private:
-  bool TakeLine(std::string const& line) {
-    if (head_) {
-      head_ = false;
-      return line == JournalHead || line == FirstJournalHead;
-    }
-    if (line.size() == 1 && line[0] == CommitMark) {
-      committed = true;
-      return true;
-    }
-    if (line.size() < 3 || line[1] != ' ') return false;
-    Entry entry{line[0], std::string()};
-    std::size_t pathAt = 2;
-    if (entry.kind == 'I') {
-      // "I <device> <inode> <path>"
-      char* next = nullptr;
-      errno = 0;
-      entry.device = static_cast<dev_t>(std::strtoull(line.c_str() + 2, &next, 10));
-      if (*next != ' ' || errno != 0) return false;
-      entry.inode = static_cast<ino_t>(std::strtoull(next + 1, &next, 10));
-      if (*next != ' ' || errno != 0) return false;
-      pathAt = static_cast<std::size_t>(next + 1 - line.c_str());
-    } else if (std::string("DNTSRUM").find(entry.kind) == std::string::npos) {
-      return false;
-    }
-    entry.path = Unescaped(line.substr(pathAt));
-    if (!IsNormalized(entry.path)) return false;
-    entries.push_back(std::move(entry));
-    return true;
-  }
-
-  bool head_ = true;
-  std::string pending_;
-};
 
 // The journal at path opened, when it is one its owner alone could have written (the one
 // ownership rule: a regular file of one link that neither its group nor others may write) and of
@@ -700,9 +770,50 @@ Descriptor OpenJournal(std::string const& path, uid_t& owner, char const*& reaso
   return file;
 }
 
+// How many entries the run of the journal at path may have written: see BaseEntries. The objects
+// are counted by the record beside it (one of its owner's, or root's, that nobody else may write),
+// each of its elements' openings at most one object.
+std::size_t EntryAllowance(std::string const& path, uid_t owner) {
+  std::size_t allowance = BaseEntries;
+  std::string const end = ".journal";
+  if (path.size() <= end.size() || path.compare(path.size() - end.size(), end.size(), end) != 0) return allowance;
+  std::string name;
+  Descriptor folder = OpenParentOf(path.substr(0, path.size() - end.size()), name);
+  if (folder.Get() < 0) return allowance;
+  Descriptor record(openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat st;
+  MRootOwnership::Writers writers;
+  writers.user = owner;
+  if (record.Get() < 0 || fstat(record.Get(), &st) != 0 ||
+      !MRootOwnership::IsWrittenOnlyBy(st, {}, MRootOwnership::Kind::File, MRootOwnership::Above::Nothing, writers))
+    return allowance;
+  std::vector<char> block(64 << 10);
+  while (allowance < MaxEntries) {
+    ssize_t const n = read(record.Get(), block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    allowance += EntriesPerObject * static_cast<std::size_t>(std::count(block.data(), block.data() + n, '<'));
+  }
+  return std::min(allowance, MaxEntries);
+}
+
+// The journal read at path opened again for writing, for the cut of its mark: the same file, or an
+// invalid descriptor.
+Descriptor OpenForCut(std::string const& path, int read) {
+  std::string name;
+  Descriptor folder = OpenParentOf(path, name);
+  if (folder.Get() < 0) return Descriptor();
+  Descriptor file(openat(folder.Get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat opened, was;
+  if (file.Get() < 0 || fstat(file.Get(), &opened) != 0 || fstat(read, &was) != 0 || opened.st_dev != was.st_dev ||
+      opened.st_ino != was.st_ino)
+    return Descriptor();
+  return file;
+}
+
 // The entries of an open journal, read in blocks and judged line by line; false when it is no
 // journal (read no further than its first line that is none).
-bool ReadEntries(int file, JournalReader& reader) {
+bool ReadEntries(int file, MSetupJournal::Reader& reader) {
   std::vector<char> block(64 << 10);
   for (;;) {
     ssize_t const n = read(file, block.data(), block.size());
@@ -796,12 +907,16 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
     : journalPath_(journalPath), log_(std::move(log)) {
   if (journalPath_.IsEmpty()) return;
   std::string normalized;
-  if (MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath_), normalized))
+  if (MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath_), normalized)) {
     journalFolder_ = FolderOf(normalized);
+    journalFile_ = normalized;
+  }
   bool shortOfMemory = false;
-  Recover(journalPath_, log_, &shortOfMemory);
+  MString refused;
+  Recover(journalPath_, log_, &shortOfMemory, &refused);
   // The journal not judged stays: this run's would take its place.
   if (shortOfMemory) MThrow(0, "Out of memory.");
+  if (!refused.IsEmpty()) MThrowText(refused, 0);
   try {
     journal_.Open(journalPath_, MSet<unsigned char>(OpenWrite | OpenCreate));
   } catch (MException&) {
@@ -816,7 +931,7 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
     throw;
   }
   try {
-    std::string const head = std::string(JournalHead) + "\n";
+    std::string const head = MSetupJournal::HeadLine();
     journal_.Write(head.data(), static_cast<int>(head.size()));
   } catch (MException&) {
     RemoveJournal();
@@ -840,7 +955,7 @@ void MSetupTransaction::AppendNormalized(char kind, std::string path) {
   if (journal_.IsOpen()) {
     std::string line;
     line.reserve(entry.path.size() + 3);
-    AppendLine(line, entry);
+    MSetupJournal::AppendLine(line, entry);
     WriteJournal(line);
   }
   entries_.push_back(std::move(entry));
@@ -857,7 +972,7 @@ void MSetupTransaction::WriteJournal(std::string const& text) {
 void MSetupTransaction::AppendEntries(std::vector<Entry> entries) {
   if (journal_.IsOpen()) {
     std::string lines;
-    for (Entry const& entry : entries) AppendLine(lines, entry);
+    for (Entry const& entry : entries) MSetupJournal::AppendLine(lines, entry);
     WriteJournal(lines);
   }
   for (Entry& entry : entries) entries_.push_back(std::move(entry));
@@ -924,8 +1039,9 @@ void MSetupTransaction::ListFilesIn(int folder, std::string const& folderPath, s
   std::string const prefix = folderPath == "/" ? "/" : folderPath + "/";
   for (std::string const& name : names) {
     auto const found = standing.find(name);
-    // A folder (or what the listing cannot tell) is looked at when its file is made.
-    if (found != standing.end() && found->second) continue;
+    // A folder (or what the listing cannot tell) is looked at when its file is made, and so is a
+    // file with an item at its staged name.
+    if (found != standing.end() && (found->second || standing.count(TempEntry(name)))) continue;
     char const kind = found == standing.end() ? 'N' : 'S';
     if (!listed.emplace(name, kind).second) continue;
     entries.push_back({kind, prefix + name});
@@ -980,45 +1096,56 @@ void MSetupTransaction::StageRecord(MXmlItem const& record, MString const& path)
 void MSetupTransaction::Commit() {
   Failure failed;
   std::vector<Entry> added;
-  MakeBackups(entries_, added, failed);
-  if (!failed.path.empty()) ThrowNotReplaced(failed);
+  PlanBackups(entries_, added, failed);
+  if (!failed.path.empty()) ThrowNotReplaced(failed, entries_);
   if (!added.empty()) AppendEntries(std::move(added));
+  MakeBackups(entries_, failed);
+  if (!failed.path.empty()) ThrowNotReplaced(failed, entries_);
   // The backups are on the disk with the data before the mark: an undo after it needs them.
   SyncWritten(entries_, failed);
-  if (!failed.path.empty()) ThrowNotReplaced(failed);
-  struct stat before;
+  if (!failed.path.empty()) ThrowNotReplaced(failed, entries_);
+  off_t markAt = 0;
   if (journal_.IsOpen()) {
+    struct stat before;
     if (fstat(journal_.GetDescriptor(), &before) != 0) {
       MWriteFailure::Note(errno);
       ThrowJournalWriteError(journalPath_);
     }
-    WriteJournal(std::string{CommitMark, '\n'});
-    if (fsync(journal_.GetDescriptor()) != 0) {
-      MWriteFailure::Note(errno);
-      ThrowJournalWriteError(journalPath_);
+    markAt = before.st_size;
+    try {
+      WriteJournal(MSetupJournal::MarkLine());
+    } catch (MException&) {
+      // Part of the mark may be on the disk.
+      Abandon(markAt);
+      throw;
+    }
+    int error = SeamError('M', 0);
+    if (!error && fsync(journal_.GetDescriptor()) != 0) error = errno;
+    if (error) {
+      Abandon(markAt);
+      ThrowDiskError(journalFolder_, error);
     }
   }
   committed_ = true;
-  Finish(entries_, failed, log_);
+  int unsynced = 0;
+  Finish(entries_, failed, log_, &unsynced);
   finished_ = true;
   if (!failed.path.empty()) {
-    // Without its mark the journal is one the next run undoes, should this run be stopped while
-    // it puts back what went before the failed file.
-    if (journal_.IsOpen() &&
-        (ftruncate(journal_.GetDescriptor(), before.st_size) != 0 || fsync(journal_.GetDescriptor()) != 0) && log_)
-      log_(MString("The journal keeps its commit mark."));
-    committed_ = false;
+    Abandon(markAt);
+    ThrowNotReplaced(failed, entries_);
+  }
+  // The commit stands; the journal stays for the next run to finish again once the disk takes it.
+  if (unsynced) {
+    Say(log_, UnsyncedText(unsynced).c_str(), journalFile_);
     journal_.Close();
-    whole_ = Undo(entries_, log_, journalFolder_);
-    if (whole_) RemoveJournal();
-    ThrowNotReplaced(failed);
+    return;
   }
   RemoveJournal();
 }
 
 void MSetupTransaction::MarkDecided() {
   if (journal_.IsOpen()) {
-    WriteJournal(std::string{CommitMark, '\n'});
+    WriteJournal(MSetupJournal::MarkLine());
     if (fsync(journal_.GetDescriptor()) != 0) {
       MWriteFailure::Note(errno);
       ThrowJournalWriteError(journalPath_);
@@ -1030,6 +1157,18 @@ void MSetupTransaction::MarkDecided() {
 void MSetupTransaction::Close() {
   finished_ = true;
   RemoveJournal();
+}
+
+bool MSetupTransaction::Abandon(off_t markAt) {
+  committed_ = false;
+  finished_ = true;
+  if (journal_.IsOpen())
+    whole_ = AbandonCommit(journal_.GetDescriptor(), markAt, journalFile_, entries_, log_);
+  else
+    whole_ = Undo(entries_, log_, journalFolder_);
+  journal_.Close();
+  if (whole_) RemoveJournal();
+  return whole_;
 }
 
 bool MSetupTransaction::RollBack() {
@@ -1051,10 +1190,11 @@ void MSetupTransaction::RemoveJournal() {
 }
 
 std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
-                                                std::function<void(MString const&)> const& log, bool* shortOfMemory) {
+                                                std::function<void(MString const&)> const& log, bool* shortOfMemory,
+                                                MString* refused) {
   std::vector<MString> kept;
   try {
-    kept = RecoverJournal(journalPath, log);
+    kept = RecoverJournal(journalPath, log, refused);
   } catch (std::bad_alloc&) {
     // The journal stays for a run that has the memory to judge it.
     kept.clear();
@@ -1075,7 +1215,8 @@ std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
 }
 
 std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPath,
-                                                       std::function<void(MString const&)> const& log) {
+                                                       std::function<void(MString const&)> const& log,
+                                                       MString* refused) {
   std::vector<MString> kept;
   std::string path;
   if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath), path) || path == "/") return kept;
@@ -1093,22 +1234,34 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
     Say(log, "Journal is not this user's own: ", path);
     return kept;
   }
-  JournalReader reader;
+  MSetupJournal::Reader reader(EntryAllowance(path, owner));
   if (!ReadEntries(file.Get(), reader)) {
+    if (reader.tooMany) {
+      MString text(TooManyEntriesText);
+      text << MFileSystem::FromSystemPath(path.c_str());
+      if (log) log(text);
+      if (refused) *refused = text;
+      return kept;
+    }
     Say(log, "Journal is damaged: ", path);
     return kept;
   }
-  file = Descriptor();
   bool whole = true;
   std::vector<std::string> keptFolders;
   if (reader.committed) {
     Say(log, "Finishing the run of journal ", path);
     Failure failed;
-    Finish(reader.entries, failed, log);
+    int unsynced = 0;
+    Finish(reader.entries, failed, log, &unsynced);
+    if (unsynced) {
+      Say(log, UnsyncedText(unsynced).c_str(), path);
+      whole = false;
+    }
     // A file that cannot take its place: what went before it is put back instead.
     if (!failed.path.empty()) {
       Say(log, "Undoing the run of journal ", path);
-      whole = Undo(reader.entries, log, FolderOf(path), &keptFolders);
+      Descriptor const writable = OpenForCut(path, file.Get());
+      whole = AbandonCommit(writable.Get(), reader.markAt, path, reader.entries, log, &keptFolders);
     } else {
       KeptFolders(reader.entries, FolderOf(path), keptFolders);
     }

@@ -13,6 +13,18 @@
 
 class MXmlItem;
 
+// Why a file fails where an item that is no run's stands at a name a run keeps for its own beside
+// it ({0}, see MSetupTransaction::IsSideName): the item stays as it is.
+inline constexpr char const* MSideNameTakenText =
+    "An item that is not the installation's own stands at \"{0}\", a name the installation keeps for its own "
+    "use; it is left as it is.";
+// What a commit that failed for a folder moved away while the run wrote in it ({0}, its path)
+// leaves there, where the undo cannot reach it, and where that folder is now ({1}) when known.
+inline constexpr char const* MLeftInMovedFolderText =
+    "The files the installation wrote for it are left in the folder that stood at \"{0}\", wherever it was moved.";
+inline constexpr char const* MLeftInMovedFolderAtText =
+    "The files the installation wrote for it are left in the folder that stood at \"{0}\", now at \"{1}\".";
+
 // One run of the processing engine as a whole: either everything it writes takes effect or none
 // of it. A file written over an existing one goes to a temporary name in the same folder (see
 // TempName) and is renamed over the old file only at Commit, after the disk has the data of all
@@ -28,7 +40,8 @@ public:
   // what an earlier run left there is recovered first. A journal that cannot be made for want of
   // rights leaves the list in memory (a run that may not write there writes nothing there
   // either); any other failure throws the file's error, and an earlier journal the memory cannot
-  // judge throws "Out of memory." and stays. Empty: no journal.
+  // judge throws "Out of memory." and stays, as does one of more entries than a run writes (see
+  // Recover), which throws the word that says so. Empty: no journal.
   explicit MSetupTransaction(MString const& journalPath = MString(),
                              std::function<void(MString const&)> log = {});
   ~MSetupTransaction();
@@ -81,11 +94,13 @@ public:
   // The record saved (as the engine's readers read it) under path's temporary name, staged.
   void StageRecord(MXmlItem const& record, MString const& path);
 
-  // Each file about to be replaced keeps its data under BackupName, the disk gets what the run
-  // wrote (one sync per volume), the journal its mark, then every staged file takes its place,
-  // the backups and the removals go; the journal goes. A file that cannot be replaced throws,
-  // naming it and why, after the files renamed before it got their old data back: the run is
-  // undone (RollBack tells whether whole). A kill at any point is finished or undone by Recover.
+  // Each file about to be replaced keeps its data under BackupName (its identity in the journal
+  // before the backup is made; an item already at that name is no run's and fails the file), the
+  // disk gets what the run wrote (one sync per volume), the journal its mark, then every staged
+  // file takes its place, the backups and the removals go, the volumes renamed on are synced; the
+  // journal goes. A file that cannot be replaced throws, naming it and why, after the files renamed
+  // before it got their old data back: the mark is cut first, and the run undone (RollBack tells
+  // whether whole). A kill at any point is finished or undone by Recover.
   void Commit();
   // Undoes what was listed, newest first: temporary files, new files and trees, then the folders
   // made (only while empty). True when nothing listed is left. The journal goes.
@@ -109,8 +124,11 @@ public:
   // only what it can show the run made (see AddMade) and names in log what it leaves. The journal
   // is judged before it is read and read no further than its first line that is no journal's; a
   // want of memory leaves it, says "Out of memory." and sets shortOfMemory (when given).
+  // A journal of more entries than a run of this installation writes (a few per object its record
+  // names) is refused as soon as its reading passes them: it stays, and the word that says so goes
+  // to log and to refused (when given).
   static std::vector<MString> Recover(MString const& journalPath, std::function<void(MString const&)> const& log = {},
-                                      bool* shortOfMemory = nullptr);
+                                      bool* shortOfMemory = nullptr, MString* refused = nullptr);
   // The journal beside a record.
   static MString JournalPath(MString const& recordPath);
   // The entry name a staged file is written under in its folder (deterministic, so that a
@@ -123,8 +141,7 @@ public:
   static bool IsSideName(std::string const& name);
 
   struct Entry {
-    // 'D' folder, 'N' new file, 'T' new tree, 'S' staged file, 'R' removal, 'U' touch, 'M' mode fix,
-    // 'I' the identity of what stood at path when the run made it or made something in it
+    // The kind's letter (see MSetupJournal::Kinds)
     char kind;
     std::string path;  // normalized, as the system receives it
     dev_t device = 0;  // 'I' only
@@ -133,7 +150,7 @@ public:
 
 private:
   static std::vector<MString> RecoverJournal(MString const& journalPath,
-                                             std::function<void(MString const&)> const& log);
+                                             std::function<void(MString const&)> const& log, MString* refused);
   void Append(char kind, MString const& path);
   void AppendNormalized(char kind, std::string path);
   // One write of the journal for all of them.
@@ -141,12 +158,15 @@ private:
   void WriteJournal(std::string const& text);
   void AddIn(char kind, int folder, std::string path);
   void RemoveJournal();
+  // Gives up a commit whose mark the journal may hold from markAt on (see AbandonCommit).
+  bool Abandon(off_t markAt);
 
   MString journalPath_;
   std::function<void(MString const&)> log_;
   MFileStream journal_;
   // The journal's folder, normalized; empty without a journal.
   std::string journalFolder_;
+  std::string journalFile_;
   std::vector<Entry> entries_;
   // The folder the last entry made in an open folder lies in: whether others may write it, and
   // the name the last of those files is made under.

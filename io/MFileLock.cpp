@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "core/MError.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslator.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MRootOwnership.h"
@@ -40,6 +42,15 @@ std::map<std::string, Held>& Table() {
 }
 
 [[noreturn]] void ThrowLockFailed() { MThrow(0, "Could not acquire lock."); }
+
+// The same, saying what stands at the lock's name (a normalized path) instead of a lock file.
+[[noreturn]] void ThrowLockNameTaken(std::string const& path) {
+  MString text = MTranslated("Could not acquire lock.");
+  text << " " << MStringFormatter(MTranslated("A folder stands at \"{0}\", where the lock file goes."))
+                     .arg(MFileSystem::FromSystemPath(path.c_str()))
+                     .GetString();
+  MThrowText(text, 0);
+}
 
 bool TryFlock(int fd, int how) {
   int locked;
@@ -82,6 +93,8 @@ public:
     return occupied ? Turn::Occupied : Turn::Busy;
   }
   Turn Look(MFileSystem::Descriptor& file);
+  // Whether the last look found a folder at the name.
+  bool FolderAtName() const { return folderAtName_; }
 
 private:
   static constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -100,6 +113,7 @@ private:
   std::string name_, path_;
   MFileSystem::Descriptor lockedFolder_;
   bool holdsFolder_ = false;
+  bool folderAtName_ = false;
 };
 
 bool Starter::LockFolder() {
@@ -117,6 +131,7 @@ bool Starter::LockFolder() {
 }
 
 Turn Starter::Look(MFileSystem::Descriptor& file) {
+  folderAtName_ = false;
   file.Reset(openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0600));
   if (file.Get() >= 0) {
     MFileSystem::HandOver(file.Get(), path_);
@@ -130,7 +145,10 @@ Turn Starter::LookAtExisting(MFileSystem::Descriptor& file) {
   struct stat there;
   if (fstatat(folder_, name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? Turn::Again : Turn::Failed;  // its holder removed it as it ended
-  if (S_ISDIR(there.st_mode)) return IsOurs(there.st_uid) ? Turn::Failed : Turn::Occupied;
+  if (S_ISDIR(there.st_mode)) {
+    folderAtName_ = true;
+    return IsOurs(there.st_uid) ? Turn::Failed : Turn::Occupied;
+  }
   // A link or a pipe is never a run's lock file; whoever could plant it could remove one as well.
   if (!S_ISREG(there.st_mode))
     return Replace([this] {
@@ -208,6 +226,7 @@ MFileLock::Outcome MFileLock::TryLock(MString const& path) {
       return Outcome::Occupied;
     case Turn::Again:
     case Turn::Failed:
+      if (starter.FolderAtName()) ThrowLockNameTaken(normalized);
       ThrowLockFailed();
   }
   Held entry;

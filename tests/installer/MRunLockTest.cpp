@@ -84,26 +84,41 @@ TEST_F(RunLockTest, AnotherUsersItemAtTheLockIsToldAsSuch) {
   }
 }
 
-// A journal beside the record that memory cannot hold keeps the run away and says so: the run
-// neither ends without a word nor goes on to write over the journal it could not judge.
+// A journal beside the record that memory cannot hold, or of more entries than a run of the
+// installation writes, keeps the run away and says so: the run neither ends without a word nor
+// goes on to write over the journal it could not judge.
 TEST_F(RunLockTest, AJournalMemoryCannotHoldIsToldAndKept) {
   if (!MAddressSpaceCapWorks) GTEST_SKIP() << "an address-space cap means nothing under a sanitizer";
   std::string const folder = temp.At("p");
-  std::string lines = "msetup-journal 2\n";
-  while (lines.size() < (std::size_t(48) << 20))
-    lines += "N " + folder + "/a-file-the-run-made-" + std::to_string(lines.size()) + "\n";
-  temp.WriteFile("p/setup.state.journal", lines);
-  ASSERT_EQ(chmod(temp.At("p/setup.state.journal").c_str(), 0600), 0);
-  std::string const child = MRunWithAddressSpaceCap(std::size_t(16) << 20, [&] {
-    boxes.clear();
-    Answer(0);
-    MFileLock lock;
-    if (MTakeRunLock(lock, Utf8(folder + "/setup.state"))) return std::string("taken");
-    if (lock.IsLocked()) return std::string("held");
-    return boxes.size() == 1 ? boxes[0].text : std::to_string(boxes.size()) + " boxes";
-  });
-  EXPECT_EQ(child, "Out of memory.");
-  EXPECT_EQ(temp.ReadFile("p/setup.state.journal").size(), lines.size());
+  struct Row {
+    char const* what;
+    std::size_t nameSize;  // of each line's file name
+    std::size_t size;      // of the journal: the long entries' past what a run's heap may have free
+    std::string said;
+  } const rows[] = {
+      {"more entries than a run writes", 24, std::size_t(48) << 20,
+       "Journal holds more entries than a run of this installation writes: " + folder + "/setup.state.journal"},
+      {"entries too long for the memory", 3000, std::size_t(128) << 20, "Out of memory."},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string const name(row.nameSize, 'a');
+    std::string lines = "msetup-journal 2\n";
+    while (lines.size() < row.size)
+      lines += "N " + folder + "/" + name + std::to_string(lines.size()) + "\n";
+    temp.WriteFile("p/setup.state.journal", lines);
+    ASSERT_EQ(chmod(temp.At("p/setup.state.journal").c_str(), 0600), 0);
+    std::string const child = MRunWithAddressSpaceCap(std::size_t(16) << 20, [&] {
+      boxes.clear();
+      Answer(0);
+      MFileLock lock;
+      if (MTakeRunLock(lock, Utf8(folder + "/setup.state"))) return std::string("taken");
+      if (lock.IsLocked()) return std::string("held");
+      return boxes.size() == 1 ? boxes[0].text : std::to_string(boxes.size()) + " boxes";
+    });
+    EXPECT_EQ(child, row.said);
+    EXPECT_EQ(temp.ReadFile("p/setup.state.journal").size(), lines.size());
+  }
 }
 
 }  // namespace

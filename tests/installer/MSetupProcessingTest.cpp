@@ -528,22 +528,50 @@ TEST_F(SetupProcessingTest, TheRetryQuestion) {
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
-// A folder standing at the name the new data of a file it replaces go to first: the question names
-// that folder, which the user may move away before answering Yes; the old file stays meanwhile.
+// An item standing at the name the new data of a file it replaces go to first (a folder, a file
+// of the user's): the question names it, which the user may move away before answering Yes; the
+// old file and the item stay as they are meanwhile.
 TEST_F(SetupProcessingTest, TheRetryQuestionNamesAFolderInTheWay) {
-  temp.WriteFile("t/D/a.txt", "old");
   std::string const inTheWay = T() + "/D/.a.txt.msetup-new";
-  std::filesystem::create_directories(inTheWay + "/inside");
-  Load(OneFile);
-  system.ScriptCall([&] { EXPECT_EQ(temp.ReadFile("t/D/a.txt"), "old"); std::filesystem::remove_all(inTheWay); });
-  Answer(0);
-  Install();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "The folder\n\n" + inTheWay + "\n\nstands where Setup writes the new file\n\n" + T() +
-                               "/D/a.txt\n\nbefore it replaces the old one. Do you want to try again? If you select "
-                               "\"No\", the installation will abort. If you select ignore, the installation will "
-                               "continue without creating the file.");
-  EXPECT_EQ(temp.ReadFile("t/D/a.txt"), "hello");
+  std::string const rest = "stands where Setup writes the new file\n\n" + T() +
+                           "/D/a.txt\n\nbefore it replaces the old one";
+  struct Row {
+    char const* what;
+    bool folder;
+    std::string text;
+  } const rows[] = {
+      {"a folder", true, "The folder\n\n" + inTheWay + "\n\n" + rest + ". Do you want to try again? If you select "
+                         "\"No\", the installation will abort. If you select ignore, the installation will "
+                         "continue without creating the file."},
+      {"a file of the user's", false,
+       "An item that is not the installation's own stands at\n\n" + inTheWay + "\n\nwhere Setup writes the new "
+       "file\n\n" + T() + "/D/a.txt\n\nbefore it replaces the old one, and is left as it is. Do you want to try "
+       "again? If you select \"No\", the installation will abort. If you select ignore, the installation will "
+       "continue without creating the file."},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    boxes.clear();
+    std::filesystem::remove_all(T());
+    temp.WriteFile("t/D/a.txt", "old");
+    if (row.folder)
+      std::filesystem::create_directories(inTheWay + "/inside");
+    else
+      temp.WriteFile("t/D/.a.txt.msetup-new", "the user's");
+    Load(OneFile);
+    system.ScriptCall([&] {
+      EXPECT_EQ(temp.ReadFile("t/D/a.txt"), "old");
+      if (!row.folder) {
+        EXPECT_EQ(temp.ReadFile("t/D/.a.txt.msetup-new"), "the user's");
+      }
+      std::filesystem::remove_all(inTheWay);
+    });
+    Answer(0);
+    Install();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, row.text);
+    EXPECT_EQ(temp.ReadFile("t/D/a.txt"), "hello");
+  }
 }
 
 TEST_F(SetupProcessingTest, AFontThatCannotBeReplacedIsSkippedWithoutAQuestion) {

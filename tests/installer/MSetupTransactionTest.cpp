@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,164 @@ TEST_F(TransactionTest, ACommitKilledBetweenItsStepsIsWholeAfterTheNextRun) {
   }
 }
 
+// Several steps of the commit acted on at once, each as the single-step seam above acts on one.
+struct SeamStep {
+  char what;
+  int index;
+  int (*action)();
+};
+std::vector<SeamStep> seamSteps;
+int AtCommitSteps(char what, int index) {
+  for (SeamStep const& step : seamSteps)
+    if (step.what == what && step.index == index) return step.action();
+  return 0;
+}
+int Kill() {
+  _exit(0);
+  return 0;
+}
+
+// A commit given up once its mark may be on the disk (the mark's sync failed, a rename failed in
+// the commit or in the next run's recovery) cuts the mark before it undoes anything: killed at any
+// step of that undo, the run is undone by the next run, never finished over half-undone files. A
+// mark that cannot be cut leaves the whole commit to the next run, which finishes it.
+TEST_F(TransactionTest, ACommitGivenUpIsUndoneByTheNextRunWhereverItsUndoIsKilled) {
+  InstallFirstWithRecord();
+  ASSERT_EQ(Thrown([&] { RunUpdate(WithMore(""), true); }), "");
+  Tree const after = Snapshot(T());
+  struct Row {
+    char const* what;
+    std::vector<SeamStep> commit;
+    std::vector<SeamStep> recovery;  // empty: the commit itself gives up
+    bool undone;
+  } const rows[] = {
+      {"the mark's sync fails", {{'M', 0, [] { return EIO; }}}, {}, true},
+      {"a rename fails", {{'R', 1, [] { return EBUSY; }}}, {}, true},
+      {"a rename fails in the recovery", {{'R', 1, Kill}}, {{'R', 1, [] { return EBUSY; }}}, true},
+      {"the mark cannot be cut", {{'M', 0, [] { return EIO; }}, {'C', 0, [] { return EIO; }}}, {}, false},
+  };
+  for (Row const& row : rows) {
+    bool killed = true;
+    for (int step = 0; killed; ++step) {
+      SCOPED_TRACE(std::string(row.what) + ", killed at undo step " + std::to_string(step));
+      ASSERT_LT(step, 64);
+      Tree const before = InstallFirstWithRecord();
+      auto const giveUp = [&](std::vector<SeamStep> const& steps, std::function<void()> const& run) {
+        seamSteps = steps;
+        seamSteps.push_back({'U', step, Kill});
+        return MRunInChild([&] {
+          MSetCommitStepForTests(&AtCommitSteps);
+          Thrown(run);
+          return std::string("not killed");
+        });
+      };
+      if (row.recovery.empty()) {
+        killed = giveUp(row.commit, [&] { RunUpdate(WithMore(""), true); }) == "";
+      } else {
+        seamSteps = row.commit;
+        ASSERT_EQ(MRunInChild([&] {
+                    MSetCommitStepForTests(&AtCommitSteps);
+                    RunUpdate(WithMore(""), true);
+                    return std::string("not killed");
+                  }),
+                  "");
+        killed = giveUp(row.recovery, [&] { MSetupTransaction::Recover(temp.M("t/D/setup.state.journal")); }) == "";
+      }
+      if (temp.Present("t/D/setup.state.journal")) {
+        ASSERT_NO_FATAL_FAILURE(NextRunTakesTheLock());
+      }
+      EXPECT_EQ(Snapshot(T()), row.undone ? before : after);
+    }
+  }
+}
+
+// The journal goes only once the disk has what the renames did: a volume that does not take it
+// leaves the commit standing and its journal, with the disk's word in the log, and the next run
+// finishes the commit again.
+TEST_F(TransactionTest, AJournalStaysWhileTheDiskHasNotTakenTheRenames) {
+  InstallFirstWithRecord();
+  ASSERT_EQ(Thrown([&] { RunUpdate(WithMore(""), true); }), "");
+  Tree const after = Snapshot(T());
+  InstallFirstWithRecord();
+  seamSteps = {{'S', 0, [] { return EIO; }}};
+  MSetCommitStepForTests(&AtCommitSteps);
+  std::vector<std::string> said;
+  std::string const error = Thrown([&] {
+    Load(WithMore(""));
+    engine = std::make_unique<MSetupProcessing>();
+    MSetupTransaction transaction(temp.M("t/D/setup.state.journal"), [&](MString const& line) { said.push_back(Text(line)); });
+    engine->transaction = &transaction;
+    engine->Process(&Definition(), library.get(), phase, object, fileBar, totalBar, 0);
+    MXmlItem state;
+    state.SetName(MString("new"));
+    transaction.StageRecord(state, temp.M("t/D/setup.state"));
+    transaction.Commit();
+  });
+  MSetCommitStepForTests(nullptr);
+  EXPECT_EQ(error, "");
+  std::string const line = "The disk reported \"" + std::string(strerror(EIO)) + "\" for the commit; the journal stays: " + Journal();
+  EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
+  Tree now = Snapshot(T());
+  EXPECT_EQ(now.count("D/setup.state.journal"), 1u);
+  now.erase("D/setup.state.journal");
+  EXPECT_EQ(now, after);
+  ASSERT_NO_FATAL_FAILURE(NextRunTakesTheLock());
+  EXPECT_EQ(Snapshot(T()), after);
+}
+
+// An item at the name a backup of the run's would take is no run's once the recovery has run (a
+// backup is trusted only by the identity its journal recorded before it was made): it never takes
+// the place of the file beside it, the run never removes it, and the commit that reaches it fails
+// naming it. Another user's file in a sticky folder of root's installation, with root's update
+// failing on a full disk or reaching its commit; the user's own file through a second installation.
+TEST_F(TransactionTest, AnItemAtABackupNameIsNeverTakenForTheRunsBackup) {
+  struct passwd const* nobody = getpwnam("nobody");
+  struct Row {
+    char const* what;
+    bool otherUser;        // the item is another user's, in a sticky folder others may write
+    char const* fullDisk;  // writes to such a path fail; null: the run reaches its commit
+  } const rows[] = {
+      {"another user's file, the update failing on a full disk", true, "a.txt.msetup-new"},
+      {"another user's file, the update reaching its commit", true, nullptr},
+      {"the user's own file, a second installation", false, nullptr},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.otherUser && (geteuid() != 0 || !nobody)) {
+      GTEST_SKIP() << "needs root and the user nobody";
+    }
+    InstallFirst();
+    std::string const side = T() + "/D/.a.txt.msetup-old";
+    temp.WriteFile("t/D/.a.txt.msetup-old", "someone's");
+    if (row.otherUser) {
+      ASSERT_EQ(chmod((T() + "/D").c_str(), 01777), 0);
+      ASSERT_EQ(chown(side.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    Tree const before = Snapshot(T());
+    failFragment = row.fullDisk ? row.fullDisk : "-none-";
+    failCountdown = 1;
+    MSetFileWriteFailureForTests(&FailsAsFull);
+    std::string const error = Thrown([&] {
+      RunUpdate("<s><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"a.txt\" op=\"create\" "
+                "content=\"new a\"/><file name=\"n.txt\" op=\"create\" content=\"new n\"/></files></s>");
+    });
+    MSetFileWriteFailureForTests(nullptr);
+    if (row.fullDisk) {
+      EXPECT_EQ(error.rfind("Error writing to file", 0), 0u) << error;
+    } else {
+      EXPECT_EQ(error, "File \"" + T() + "/D/a.txt\" could not be created. Make sure there is no write-protected file "
+                       "already existing. An item that is not the installation's own stands at \"" + side +
+                       "\", a name the installation keeps for its own use; it is left as it is.");
+    }
+    EXPECT_EQ(Snapshot(T()), before) << "the old files whole, the item where it was";
+    struct stat st;
+    ASSERT_EQ(stat((T() + "/D/a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    ASSERT_EQ(stat(side.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, row.otherUser ? nobody->pw_uid : geteuid());
+  }
+}
+
 // An update over hundreds of files in several folders (their old data removed by several
 // threads at the commit) leaves each with its new data and no name of the run's own.
 TEST_F(TransactionTest, AnUpdateOfManyFilesLeavesOnlyTheirNewData) {
@@ -651,6 +810,60 @@ TEST_F(TransactionTest, AFolderSwappedAfterItWasJudgedTakesNothingOfTheRun) {
   for (auto const& [path, content] : now) EXPECT_EQ(path.find(".msetup-"), std::string::npos) << path;
 }
 
+// What the user is told when the disk or the folders fail the commit: the disk's own word for a
+// sync it refused, named by the folder; a link called a link, and where the files written for the
+// file are left once its folder was moved away; what stands at the lock's name.
+TEST_F(TransactionTest, TheCommitsFailuresAreToldAsTheyAre) {
+  std::string const notCreated = "File \"" + T() + "/D/sub/c.txt\" could not be created. Make sure there is no "
+                                 "write-protected file already existing. ";
+  std::string const eio = strerror(EIO);
+  struct Row {
+    char const* what;
+    std::vector<SeamStep> steps;
+    std::string said;
+  } const rows[] = {
+      {"the data's sync fails", {{'W', 0, [] { return EIO; }}},
+       "Could not write to the disk that holds \"" + T() + "\": " + eio + "."},
+      {"the mark's sync fails", {{'M', 0, [] { return EIO; }}},
+       "Could not write to the disk that holds \"" + T() + "/D\": " + eio + "."},
+      {"a folder swapped for a link to it",
+       {{'L', 0,
+         [] {
+           std::filesystem::rename(seamRoot + "/D/sub", seamRoot + "/away");
+           std::filesystem::create_directory_symlink(seamRoot + "/away", seamRoot + "/D/sub");
+           return 0;
+         }}},
+       notCreated + "Its folder was replaced by a link or a file while the installation ran. The files the "
+                    "installation wrote for it are left in the folder that stood at \"" + T() + "/D/sub\", now at \"" +
+           T() + "/away\"."},
+      {"a folder swapped for another",
+       {{'R', 1,
+         [] {
+           std::filesystem::rename(seamRoot + "/D/sub", seamRoot + "/away");
+           std::filesystem::create_directory(seamRoot + "/D/sub");
+           return 0;
+         }}},
+       notCreated + "Its folder was replaced by another folder while the installation ran. The files the "
+                    "installation wrote for it are left in the folder that stood at \"" + T() +
+           "/D/sub\", wherever it was moved."},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    InstallFirstWithRecord();
+    std::filesystem::remove_all(T() + "/away");
+    seamRoot = T();
+    seamSteps = row.steps;
+    MSetCommitStepForTests(&AtCommitSteps);
+    std::string const error = Thrown([&] { RunUpdate(WithMore(""), true); });
+    MSetCommitStepForTests(nullptr);
+    EXPECT_EQ(error, row.said);
+  }
+  std::filesystem::create_directories(T() + "/D/setup.state.lock");
+  MFileLock lock;
+  EXPECT_EQ(Thrown([&] { lock.TryLock(temp.M("t/D/setup.state.lock")); }),
+            "Could not acquire lock. A folder stands at \"" + T() + "/D/setup.state.lock\", where the lock file goes.");
+}
+
 // The names a transaction writes beside a file (staged data, the old data kept until the commit
 // stands), also the digest form of a long name, are told from names of the user's.
 TEST(TransactionNamesTest, SideNamesAreToldFromOthers) {
@@ -665,26 +878,35 @@ TEST(TransactionNamesTest, SideNamesAreToldFromOthers) {
 
 // A journal is judged before it is read, and read no further than its first line that is none:
 // a planted sparse file of hundreds of MiB costs nothing and no memory, one of more than a run
-// writes is refused by its size, and a journal that memory cannot hold is left and told, as
-// "Out of memory.", never thrown.
+// writes is refused by its size, one of more entries than a run of the installation writes is
+// refused as soon as its reading passes them, and a journal that memory cannot hold is left and
+// told, as "Out of memory.", never thrown.
 TEST_F(TransactionTest, AJournalIsJudgedBeforeItIsReadWhole) {
   if (!MAddressSpaceCapWorks) GTEST_SKIP() << "an address-space cap means nothing under a sanitizer";
   std::filesystem::create_directories(T() + "/D");
   std::string const journal = Journal();
   std::string lines = "msetup-journal 2\n";
-  while (lines.size() < (std::size_t(48) << 20)) lines += "N " + T() + "/D/a-file-the-run-made-" + std::to_string(lines.size()) + "\n";
+  while (lines.size() < (std::size_t(96) << 20)) lines += "N " + T() + "/D/a-file-the-run-made-" + std::to_string(lines.size()) + "\n";
+  // Few entries, each too long for the memory left.
+  std::string longLines = "msetup-journal 2\n";
+  std::string const longName(3000, 'x');
+  while (longLines.size() < (std::size_t(128) << 20)) longLines += "N " + T() + "/D/" + longName + std::to_string(longLines.size()) + "\n";
+  std::string const none, head = "msetup-journal 2\n";
   struct Row {
     char const* what;
-    std::string head;
+    std::string const& head;
     off_t size;  // sparse beyond the head
     std::string said;
     bool shortOfMemory;
+    bool refused;  // the run's own transaction throws what is said
   } const rows[] = {
-      {"zeros", "", off_t(400) << 20, "Journal is damaged: " + journal, false},
-      {"a head, then zeros", "msetup-journal 2\n", off_t(511) << 20, "Journal is damaged: " + journal, false},
-      {"more than a run writes", "msetup-journal 2\n", off_t(600) << 20, "Journal is larger than a run writes: " + journal,
+      {"zeros", none, off_t(400) << 20, "Journal is damaged: " + journal, false, false},
+      {"a head, then zeros", head, off_t(511) << 20, "Journal is damaged: " + journal, false, false},
+      {"more than a run writes", head, off_t(600) << 20, "Journal is larger than a run writes: " + journal, false,
        false},
-      {"more entries than memory holds", lines, 0, "Out of memory.", true},
+      {"more entries than a run writes", lines, 0,
+       "Journal holds more entries than a run of this installation writes: " + journal, false, true},
+      {"more than memory holds", longLines, 0, "Out of memory.", true, true},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
@@ -702,9 +924,9 @@ TEST_F(TransactionTest, AJournalIsJudgedBeforeItIsReadWhole) {
       if (std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) return std::string("slow");
       if (shortOfMemory != row.shortOfMemory) return std::string("short of memory: ") + (shortOfMemory ? "yes" : "no");
       // A run's own transaction does not take the place of a journal it could not judge.
-      if (shortOfMemory) {
+      if (row.refused) {
         std::string const thrown = Thrown([&] { MSetupTransaction transaction(temp.M("t/D/setup.state.journal")); });
-        if (thrown != "Out of memory.") return "the run's transaction: " + thrown;
+        if (thrown != row.said) return "the run's transaction: " + thrown;
       }
       return said.size() == 1 ? said[0] == row.said ? std::string() : said[0] : std::to_string(said.size()) + " lines";
     });
