@@ -69,6 +69,9 @@ protected:
   bool WindowShows() {
     Display* display = XOpenDisplay(server_.Display().c_str());
     if (!display) return false;
+    // A window the program destroys while the search reads it answers BadWindow; Xlib's own
+    // handler would end this test program for it.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Window const found = x11requests::WaitForNamed(display, "Demo Product installer",
                                                    std::chrono::steady_clock::now() + std::chrono::seconds(30));
     XCloseDisplay(display);
