@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -59,6 +60,22 @@ int EndOnLostDisplay(Display* display) {
   std::fprintf(stderr, "The display \"%s\" went away; the program ends.\n", name ? name : "");
   std::fflush(nullptr);
   _exit(MWindowSystemX11::DisplayLostStatus);
+}
+
+// A write to the connection of a server that has gone raises SIGPIPE, whose default ends the
+// program before Xlib sees the error. A handler that does nothing lets the write fail (EPIPE), so
+// the loss reaches EndOnLostDisplay; unlike an ignored signal, a handler is not inherited by the
+// programs the process starts. A handler someone else installed stays.
+void NothingOnBrokenPipe(int) {}
+
+void LetBrokenPipesFail() {
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction nothing {};
+  nothing.sa_handler = NothingOnBrokenPipe;
+  sigemptyset(&nothing.sa_mask);
+  nothing.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &nothing, nullptr);
 }
 
 void* AsHandle(Window window) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
@@ -268,6 +285,7 @@ void MWindowSystemX11::Initialize(MWindows& windows) {
   if (!display_) {
     XSetErrorHandler(RecordXError);
     XSetIOErrorHandler(EndOnLostDisplay);
+    LetBrokenPipesFail();
     display_ = XOpenDisplay(nullptr);
   }
   Display* display = AsDisplay(display_);
