@@ -346,6 +346,17 @@ bool TakeBack(char kind, int folder, std::string const& name, struct stat const&
   }
 }
 
+// The folders made that hold the journal's folder and still stand, newest first: the run's lock
+// lies there, so the run that finished the journal takes them as its own.
+void KeptFolders(std::vector<Entry> const& entries, std::string const& journalFolder, std::vector<std::string>& kept) {
+  for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
+    struct stat st;
+    if (at->kind == 'D' && MIsAtOrBelow(journalFolder, at->path) && lstat(at->path.c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode))
+      kept.push_back(at->path);
+  }
+}
+
 // Undoes the entries newest first; false when something listed stays. What the run cannot be
 // shown to have made stays and is named in the log. The folders made that hold the journal's
 // folder stay out of it: the journal and the run's lock lie there, and go first (kept, when
@@ -356,15 +367,13 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
   Proof proof(entries);
   FolderIdentities const recorded(entries);
   FolderWalk folder;
+  // The undo never takes those folders, so what stands of them now is what stands after it.
+  if (kept) KeptFolders(entries, journalFolder, *kept);
   int step = 0;
   for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
     if (!MSetupJournal::KindOf(at->kind)->undone) continue;
     SeamError('U', step++);
-    if (at->kind == 'D' && MIsAtOrBelow(journalFolder, at->path)) {
-      struct stat st;
-      if (kept && lstat(at->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) kept->push_back(at->path);
-      continue;
-    }
+    if (at->kind == 'D' && MIsAtOrBelow(journalFolder, at->path)) continue;
     std::string name;
     std::string const parent = FolderOf(at->path);
     if (!folder.Enter(at->path, name)) {
@@ -392,17 +401,6 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
     whole &= TakeBack(at->kind, folder.Get(), name, st);
   }
   return whole;
-}
-
-// The folders made that hold the journal's folder and still stand, newest first: the run's lock
-// lies there, so the run that finished the journal takes them as its own.
-void KeptFolders(std::vector<Entry> const& entries, std::string const& journalFolder, std::vector<std::string>& kept) {
-  for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
-    struct stat st;
-    if (at->kind == 'D' && MIsAtOrBelow(journalFolder, at->path) && lstat(at->path.c_str(), &st) == 0 &&
-        S_ISDIR(st.st_mode))
-      kept.push_back(at->path);
-  }
 }
 
 // What the log says of a commit whose renames the disk did not take (error), before the journal.
