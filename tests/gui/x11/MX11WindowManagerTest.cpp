@@ -85,6 +85,13 @@ long long CpuMs() {
 struct Gaps {
   long long wall = 0;
   long long cpu = 0;
+  // The second longest in processor time: one gap a shared machine stretched stands out alone.
+  long long secondCpu = 0;
+  void Take(long long w, long long c) {
+    wall = std::max(wall, w);
+    if (c > cpu) std::swap(c, cpu);
+    secondCpu = std::max(secondCpu, c);
+  }
 };
 
 // Runs the application loop, calling `tick` every 10 ms with the time since the start, until it
@@ -94,8 +101,7 @@ Gaps RunLoop(MWindowSystemX11& system, Tick tick) {
   struct Ticker : MTimer {
     void OnTimer() override {
       long long const now = Ms(Clock::now()), cpu = CpuMs();
-      gaps.wall = std::max(gaps.wall, now - last);
-      gaps.cpu = std::max(gaps.cpu, cpu - lastCpu);
+      gaps.Take(now - last, cpu - lastCpu);
       last = now;
       lastCpu = cpu;
       if (now - start > 10000 || !(*tick)(now - start)) system->EndMWindows();
@@ -112,8 +118,7 @@ Gaps RunLoop(MWindowSystemX11& system, Tick tick) {
   ticker.Start(10);
   system.DoMWindows();
   Gaps gaps = ticker.gaps;
-  gaps.wall = std::max(gaps.wall, Ms(Clock::now()) - ticker.last);
-  gaps.cpu = std::max(gaps.cpu, CpuMs() - ticker.lastCpu);
+  gaps.Take(Ms(Clock::now()) - ticker.last, CpuMs() - ticker.lastCpu);
   return gaps;
 }
 
@@ -649,19 +654,21 @@ TEST_P(X11UnmanagedTest, AFloodOfEventsLeavesTheTickRunning) {
   });
   Gaps const gaps = RunLoop(system, [&](long long t) { return t < 1500; });
   flood.Wait();
-  std::printf("[ flood ] longest tick gap %lld ms (%lld ms CPU)\n", gaps.wall, gaps.cpu);
+  std::printf("[ flood ] longest tick gap %lld ms (%lld ms CPU, the next %lld ms CPU)\n", gaps.wall, gaps.cpu,
+              gaps.secondCpu);
   // Under AddressSanitizer every handled event costs several times as much (single gaps of 58 and
-  // 215 ms CPU were seen); a loop that keeps taking events without end still shows the whole
-  // 1500 ms of the flood as one gap.
+  // 215 ms CPU were seen). On a shared machine one gap now and then is stretched by what the
+  // machine does beside (106 ms CPU once, under two cores); slow batches show in many gaps, and a
+  // loop that keeps taking events without end shows the whole 1500 ms of the flood as one gap.
 #if defined(__SANITIZE_ADDRESS__)
   long long const slower = 10;
 #else
   long long const slower = 1;
 #endif
-  EXPECT_LE(gaps.cpu, 50 * slower);
-  // The clock also counts the waits for a core and for the server, long on a loaded machine; a
-  // loop that keeps taking events without end never ticks at all.
-  EXPECT_LE(gaps.wall, std::max(250LL, 100 * slower));
+  EXPECT_LE(gaps.secondCpu, 50 * slower);
+  EXPECT_LE(gaps.cpu, 500);
+  // The clock also counts the waits for a core and for the server, long on a loaded machine.
+  EXPECT_LE(gaps.wall, 750);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, X11ManagedTest, ::testing::Values(false, true),
