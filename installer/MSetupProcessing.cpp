@@ -741,6 +741,7 @@ void MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file, MStr
     throw;
   }
   ++objectIndex_;
+  txn_->AddWritten(static_cast<std::size_t>(fileBytesDone_));
   LogLine("Success, closing the file");
   library_->ReleaseFile(*element, stream);
 }

@@ -26,7 +26,8 @@ void MSetUninstallNoteAddressForTests(MString const& address);
 
 // Test seam of a commit's steps: before each backup link ('L') and each rename ('R') of a staged
 // file, with its number among them, from 0, before the sync of the commit mark ('M', 0) and the cut
-// of a mark given up ('C', 0) and the sync of what the renames did ('S', 0), the function may fail the step with the errno it returns (0: the
+// of a mark given up ('C', 0) and the sync of what the renames did ('S', 0), and each sync the run asks for early on a thread of its own ('B', 0:
+// called on that thread), the function may fail the step with the errno it returns (0: the
 // step is taken); before each entry an undo takes ('U') it may only stop the process. Null
 // restores the steps. Test builds only.
 void MSetCommitStepForTests(int (*step)(char what, int index));

@@ -31,6 +31,7 @@
 #include "installer/MRecordTrust.h"
 #include "installer/MSetupJournal.h"
 #include "installer/MSetupTestSeam.h"
+#include "installer/MVolumeSync.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MInstallationNames.h"
@@ -616,6 +617,16 @@ void MakeBackups(std::vector<Entry> const& entries, Failure& failed) {
   }
 }
 
+// The sync of a volume the run writes on, on the thread that starts the disk early ('B' of the
+// test seam).
+int SyncVolume(int descriptor) {
+  if (int const error = SeamError('B', 0)) {
+    errno = error;
+    return -1;
+  }
+  return syncfs(descriptor);
+}
+
 // A sync the disk refused on the volume holding folder, told as the disk reported it.
 [[noreturn]] void ThrowDiskError(std::string const& folder, int error) {
   MWriteFailure::Note(error);
@@ -625,7 +636,7 @@ void MakeBackups(std::vector<Entry> const& entries, Failure& failed) {
 
 // The disk holds what the run wrote: one sync per volume it wrote to. A folder of a written file
 // that cannot be reached any more fails the commit.
-void SyncWritten(std::vector<Entry> const& entries, Failure& failed) {
+void SyncWritten(std::vector<Entry> const& entries, MVolumeSync& volumes, Failure& failed) {
   FolderIdentities const identities(entries);
   std::set<dev_t> synced;
   // Each folder is looked at once, however the entries interleave.
@@ -647,10 +658,13 @@ void SyncWritten(std::vector<Entry> const& entries, Failure& failed) {
       return;
     }
     if (!synced.insert(st.st_dev).second) continue;
-    // The walk's descriptors only name folders; syncing needs one opened for reading.
-    Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     int error = SeamError('W', static_cast<int>(synced.size()) - 1);
-    if (!error && (readable.Get() < 0 || syncfs(readable.Get()) != 0)) error = errno;
+    if (!error) error = volumes.Sync(st.st_dev);
+    if (error < 0) {
+      // The walk's descriptors only name folders; syncing needs one opened for reading.
+      Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      error = readable.Get() < 0 || syncfs(readable.Get()) != 0 ? errno : 0;
+    }
     if (error) ThrowDiskError(FolderOf(entry.path), error);
   }
 }
@@ -902,7 +916,7 @@ bool MSetupTransaction::IsSideName(std::string const& name) {
 MString MSetupTransaction::JournalPath(MString const& recordPath) { return MInstallationNames::JournalOf(recordPath); }
 
 MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<void(MString const&)> log)
-    : journalPath_(journalPath), log_(std::move(log)) {
+    : journalPath_(journalPath), log_(std::move(log)), volumes_(std::make_unique<MVolumeSync>(&SyncVolume)) {
   if (journalPath_.IsEmpty()) return;
   std::string normalized;
   if (MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath_), normalized)) {
@@ -1009,6 +1023,7 @@ void MSetupTransaction::AddIn(char kind, int folder, std::string path) {
   struct stat st;
   if (fstat(folder, &st) != 0) MThrow(0, "File \"{0}\" could not be created.", MFileSystem::FromSystemPath(path.c_str()));
   folderShared_ = !MRootOwnership::IsWrittenOnlyBy(st, RunUserWriters());
+  volumes_->Enter(folder, st.st_dev);
   std::vector<Entry> entries;
   entries.push_back({'I', parent, st.st_dev, st.st_ino});
   entries.push_back({kind, std::move(path)});
@@ -1020,6 +1035,7 @@ void MSetupTransaction::ListFilesIn(int folder, std::string const& folderPath, s
                                     bool fresh, std::unordered_map<std::string, char>& listed) {
   struct stat st;
   if (names.empty() || fstat(folder, &st) != 0 || !MRootOwnership::IsWrittenOnlyBy(st, RunUserWriters())) return;
+  volumes_->Enter(folder, st.st_dev);
   // What stands there, by one reading of the folder: a name not read is new.
   std::unordered_map<std::string, bool> standing;  // name, whether a folder
   if (!fresh) {
@@ -1055,6 +1071,8 @@ void MSetupTransaction::AddMadeFile(int file) {
   if (fstat(file, &st) != 0) return;
   AppendEntries({{'I', lastMade_, st.st_dev, st.st_ino}});
 }
+
+void MSetupTransaction::AddWritten(std::size_t bytes) { volumes_->Written(bytes); }
 
 void MSetupTransaction::AddFolderIdentity(MString const& folder, dev_t device, ino_t inode) {
   AppendEntries({{'I', Normalized(folder), device, inode}});
@@ -1100,7 +1118,7 @@ void MSetupTransaction::Commit() {
   MakeBackups(entries_, failed);
   if (!failed.path.empty()) ThrowNotReplaced(failed, entries_);
   // The backups are on the disk with the data before the mark: an undo after it needs them.
-  SyncWritten(entries_, failed);
+  SyncWritten(entries_, *volumes_, failed);
   if (!failed.path.empty()) ThrowNotReplaced(failed, entries_);
   off_t markAt = 0;
   if (journal_.IsOpen()) {

@@ -11,6 +11,7 @@
 #include "core/MString.h"
 #include "io/MFileStream.h"
 
+class MVolumeSync;
 class MXmlItem;
 
 // Why a file fails where an item that is no run's stands at a name a run keeps for its own beside
@@ -70,6 +71,9 @@ public:
   // folder lets others than the run's user and root write, so that a name changed there since
   // never leads the undo to another object.
   void AddMadeFile(int file);
+  // bytes more of data written to the files made in the folder of the last entry: the disk may
+  // start writing them before the commit asks it to.
+  void AddWritten(std::size_t bytes);
   // The files about to be made in an open folder (entry names as the system receives them), in
   // one step of the journal with the folder's identity, before any of them is made: fresh says
   // the run has just made the folder, so nothing stands there; else one listing of the folder
@@ -173,6 +177,8 @@ private:
   std::string identifiedFolder_;
   bool folderShared_ = false;
   std::string lastMade_;
+  // The volumes written on, synced at the commit.
+  std::unique_ptr<MVolumeSync> volumes_;
   bool committed_ = false;
   bool finished_ = false;
   // A commit that failed and was undone: whether nothing it listed stayed.

@@ -520,6 +520,39 @@ TEST_F(TransactionTest, AJournalStaysWhileTheDiskHasNotTakenTheRenames) {
   EXPECT_EQ(Snapshot(T()), after);
 }
 
+// The disk starts writing a large run's data while the run goes on; an error it reports then is
+// the commit's, though the disk reports it once: the commit fails with the disk's word and the
+// update is undone, the installed files as they were. A run written without that error commits.
+TEST_F(TransactionTest, AWriteErrorTheDiskReportedEarlyFailsTheCommit) {
+  for (bool const fails : {true, false}) {
+    SCOPED_TRACE(fails ? "the early sync fails" : "the early sync succeeds");
+    Tree const before = InstallFirstWithRecord();
+    // The disk tells an error once: the commit's own sync then succeeds.
+    static int failures;
+    failures = fails ? 1 : 0;
+    seamSteps = {{'B', 0, [] { return failures-- > 0 ? EIO : 0; }}};
+    MSetCommitStepForTests(&AtCommitSteps);
+    std::string const error = Thrown([&] {
+      Load(WithMore(""));
+      engine = std::make_unique<MSetupProcessing>();
+      MSetupTransaction transaction(temp.M("t/D/setup.state.journal"));
+      engine->transaction = &transaction;
+      engine->Process(&Definition(), library.get(), phase, object, fileBar, totalBar, 0);
+      // As if the files had been large: the early sync runs on its thread now.
+      transaction.AddWritten(std::size_t(64) << 20);
+      transaction.Commit();
+    });
+    MSetCommitStepForTests(nullptr);
+    if (fails) {
+      EXPECT_EQ(error, "Could not write to the disk that holds \"" + T() + "\": " + strerror(EIO) + ".");
+      EXPECT_EQ(Snapshot(T()), before);
+    } else {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(Snapshot(T()).at("D/a.txt"), "new a");
+    }
+  }
+}
+
 // An item at the name a backup of the run's would take is no run's once the recovery has run (a
 // backup is trusted only by the identity its journal recorded before it was made): it never takes
 // the place of the file beside it, the run never removes it, and the commit that reaches it fails

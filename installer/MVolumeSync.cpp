@@ -1,0 +1,94 @@
+#include "installer/MVolumeSync.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace {
+
+// Asked for after this much data: a few requests in a run of a gigabyte, none in a small one.
+constexpr std::size_t WriteAhead = std::size_t(32) << 20;
+
+}  // namespace
+
+MVolumeSync::MVolumeSync(int (*early)(int)) : early_(early) {}
+
+MVolumeSync::~MVolumeSync() {
+  Stop();
+  for (Volume const& volume : volumes_) close(volume.descriptor);
+}
+
+void MVolumeSync::Enter(int folder, dev_t device) {
+  for (current_ = 0; current_ < volumes_.size(); ++current_)
+    if (volumes_[current_].device == device) return;
+  // A folder descriptor may only name its folder: syncing needs one opened for reading.
+  int const descriptor = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  std::lock_guard lock(mutex_);
+  volumes_.push_back({device, descriptor, 0, false});
+}
+
+void MVolumeSync::Written(std::size_t bytes) {
+  unsynced_ += bytes;
+  if (unsynced_ < WriteAhead || current_ >= volumes_.size()) return;
+  unsynced_ = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (stop_) return;
+    volumes_[current_].wanted = true;
+  }
+  if (thread_.joinable()) {
+    wake_.notify_one();
+    return;
+  }
+  try {
+    thread_ = std::thread([this] { Loop(); });
+  } catch (std::system_error&) {
+    // No thread to spare: the commit's sync writes it all.
+  }
+}
+
+int MVolumeSync::Sync(dev_t device) {
+  Stop();
+  for (Volume& volume : volumes_) {
+    if (volume.device != device) continue;
+    if (volume.error) return volume.error;
+    return syncfs(volume.descriptor) == 0 ? 0 : (volume.error = errno);
+  }
+  return -1;
+}
+
+void MVolumeSync::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+// Takes no memory: a process the run starts meanwhile forks with this thread between its calls.
+void MVolumeSync::Loop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    Volume* wanted = nullptr;
+    for (Volume& volume : volumes_)
+      if (volume.wanted) wanted = &volume;
+    // A request still waiting is taken first: the commit's sync would wait for that data anyway.
+    if (!wanted) {
+      if (stop_) return;
+      wake_.wait(lock);
+      continue;
+    }
+    wanted->wanted = false;
+    int const descriptor = wanted->descriptor;
+    std::size_t const at = static_cast<std::size_t>(wanted - volumes_.data());
+    lock.unlock();
+    int const error = early_(descriptor) == 0 ? 0 : errno;
+    lock.lock();
+    // The disk reports an error once: the commit must still hear it.
+    if (error && !volumes_[at].error) volumes_[at].error = error;
+  }
+}
