@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
         ->Repetitions(5);
   }
   benchmark::Initialize(&argc, argv);
-  benchratio::Reporter rep("tar");
+  benchratio::Reporter rep(std::vector<std::string>{"tar", "tar+sync"});
   benchmark::RunSpecifiedBenchmarks(&rep);
   rep.PrintRatios();
   benchmark::Shutdown();
