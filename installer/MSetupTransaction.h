@@ -141,7 +141,7 @@ public:
   static bool IsSideName(std::string const& name);
 
   struct Entry {
-    // The kind's letter (see MSetupJournal::Kinds)
+    // The kind's letter (see MSetupEntryKinds)
     char kind;
     std::string path;  // normalized, as the system receives it
     dev_t device = 0;  // 'I' only
