@@ -579,13 +579,15 @@ TEST_F(TransactionTest, AnItemAtABackupNameIsNeverTakenForTheRunsBackup) {
 // the run put there rather than the item's data.
 std::string swappedBackup;
 uid_t swappedOwner = 0;
+// Renamed over the backup: made while the backup still holds its inode, so never given its number.
 int SwapTheBackup() {
-  std::filesystem::remove(swappedBackup);
-  FILE* item = fopen(swappedBackup.c_str(), "w");
-  if (!item) return EIO;
-  fputs("someone's", item);
-  fclose(item);
-  return chown(swappedBackup.c_str(), swappedOwner, static_cast<gid_t>(-1)) == 0 ? 0 : errno;
+  std::string const item = swappedBackup + ".item";
+  FILE* file = fopen(item.c_str(), "w");
+  if (!file) return EIO;
+  fputs("someone's", file);
+  fclose(file);
+  if (chown(item.c_str(), swappedOwner, static_cast<gid_t>(-1)) != 0) return errno;
+  return rename(item.c_str(), swappedBackup.c_str()) == 0 ? 0 : errno;
 }
 
 TEST_F(TransactionTest, ABackupSwappedBeforeTheUndoIsNeverTakenForTheOldData) {
