@@ -62,9 +62,9 @@ using MFileSystem::Descriptor;
 constexpr char const* TooManyEntriesText = "Journal holds more entries than a run of this installation writes: ";
 // A journal of more is no journal this program wrote.
 constexpr off_t MaxJournalSize = 512ll << 20;
-// The entries a run of an installation may write: a few per object its record names (an identity
-// of its folder, of what it made, of its backup, its own line), and room for the folders it makes
-// above them, the installer copy and an installation without a record yet. A journal of more is
+// The entries a run of an installation may write: a few per object its record or its definition
+// names (an identity of its folder, of what it made, of its backup, its own line), and room for the
+// folders it makes above them, the installer copy and an installation without a record yet. A journal of more is
 // no journal this program wrote, and is refused before it costs more memory.
 constexpr std::size_t BaseEntries = std::size_t(1) << 16;
 constexpr std::size_t EntriesPerObject = 8;
@@ -887,11 +887,27 @@ Descriptor OpenJournal(std::string const& path, uid_t& owner, char const*& reaso
   return file;
 }
 
+// The elements of a definition, each at most one object its run writes; counted no further than
+// the allowance can use.
+std::size_t ObjectsOf(MXmlItem const* definition) {
+  std::size_t count = 0;
+  std::vector<MXmlItem const*> open;
+  if (definition) open.push_back(definition);
+  while (!open.empty() && count < MaxEntries / EntriesPerObject) {
+    MXmlItem const* const item = open.back();
+    open.pop_back();
+    ++count;
+    for (int i = 0; i < item->GetSubItemCount(); ++i) open.push_back(item->GetSubItemAt(i));
+  }
+  return count;
+}
+
 // How many entries the run of the journal at path may have written: see BaseEntries. The objects
 // are counted by the record beside it (one of its owner's, or root's, that nobody else may write),
-// each of its elements' openings at most one object.
-std::size_t EntryAllowance(std::string const& path, uid_t owner) {
-  std::size_t allowance = BaseEntries;
+// each of its elements' openings at most one object, and by the definition of the run at hand
+// (when known), whose objects an installation stopped before its record stood was writing.
+std::size_t EntryAllowance(std::string const& path, uid_t owner, MXmlItem const* definition) {
+  std::size_t allowance = std::min(BaseEntries + EntriesPerObject * ObjectsOf(definition), MaxEntries);
   std::string const end = ".journal";
   if (path.size() <= end.size() || path.compare(path.size() - end.size(), end.size(), end) != 0) return allowance;
   std::string name;
@@ -1020,7 +1036,8 @@ bool MSetupTransaction::IsSideName(std::string const& name) {
 
 MString MSetupTransaction::JournalPath(MString const& recordPath) { return MInstallationNames::JournalOf(recordPath); }
 
-MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<void(MString const&)> log)
+MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<void(MString const&)> log,
+                                     MXmlItem const* definition)
     : journalPath_(journalPath), log_(std::move(log)) {
   if (journalPath_.IsEmpty()) return;
   std::string normalized;
@@ -1030,7 +1047,7 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
   }
   bool shortOfMemory = false;
   MString refused;
-  Recover(journalPath_, log_, &shortOfMemory, &refused);
+  Recover(journalPath_, log_, &shortOfMemory, &refused, definition);
   // The journal not judged stays: this run's would take its place.
   if (shortOfMemory) MThrow(0, "Out of memory.");
   if (!refused.IsEmpty()) MThrowText(refused, 0);
@@ -1308,10 +1325,10 @@ void MSetupTransaction::RemoveJournal() {
 
 std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
                                                 std::function<void(MString const&)> const& log, bool* shortOfMemory,
-                                                MString* refused) {
+                                                MString* refused, MXmlItem const* definition) {
   std::vector<MString> kept;
   try {
-    kept = RecoverJournal(journalPath, log, refused);
+    kept = RecoverJournal(journalPath, log, refused, definition);
   } catch (std::bad_alloc&) {
     // The journal stays for a run that has the memory to judge it.
     kept.clear();
@@ -1333,7 +1350,7 @@ std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
 
 std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPath,
                                                        std::function<void(MString const&)> const& log,
-                                                       MString* refused) {
+                                                       MString* refused, MXmlItem const* definition) {
   std::vector<MString> kept;
   std::string path;
   if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath), path) || path == "/") return kept;
@@ -1351,7 +1368,7 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
     Say(log, "Journal is not this user's own: ", path);
     return kept;
   }
-  MSetupJournal::Reader reader(EntryAllowance(path, owner));
+  MSetupJournal::Reader reader(EntryAllowance(path, owner, definition));
   if (!ReadEntries(file.Get(), reader)) {
     if (reader.tooMany) {
       MString text(TooManyEntriesText);

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "installer/MRunLock.h"
+#include "installer/MSetupTransaction.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
+#include "io/MXmlItem.h"
 #include "SetupTestSupport.h"
 #include "tests/support/MChildProcess.h"
 
@@ -118,6 +120,84 @@ TEST_F(RunLockTest, AJournalMemoryCannotHoldIsToldAndKept) {
     });
     EXPECT_EQ(child, row.said);
     EXPECT_EQ(temp.ReadFile("p/setup.state.journal").size(), lines.size());
+  }
+}
+
+// A fresh installation stopped before its record stood leaves a journal of a few entries per file
+// it wrote and no record to count them by: the next run of the same definition (taking the lock
+// to install, or taking back the stopped run when the folder is chosen) undoes it when that
+// definition names as many objects, and still refuses it, kept, for one that names few.
+TEST_F(RunLockTest, AStoppedFreshInstallationsJournalIsBoundedByTheRunsDefinition) {
+  constexpr int Files = 40000;
+  std::string const folder = temp.At("p");
+  std::string const journal = folder + "/setup.state.journal";
+  // What a run in a folder others may write leaves of each file: its line and its identity.
+  auto const plant = [&] {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string lines = "msetup-journal 2\n";
+    for (int i = 0; i < Files; ++i) {
+      std::string const path = folder + "/f" + std::to_string(i);
+      int const file = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      struct stat st;
+      if (file < 0 || fstat(file, &st) != 0) return std::string();
+      close(file);
+      lines += "N " + path + "\nI " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + path + "\n";
+    }
+    temp.WriteFile("p/setup.state.journal", lines);
+    chmod(journal.c_str(), 0600);
+    return lines;
+  };
+  auto const definition = [&](int files) {
+    std::string text = "<s><files currentpath=\"" + folder + "\">";
+    for (int i = 0; i < files; ++i) text += "<file name=\"f" + std::to_string(i) + "\" op=\"create\"/>";
+    temp.WriteFile("definition.xml", text + "</files></s>");
+    auto root = std::make_unique<MXmlItem>();
+    root->Load(Utf8(temp.At("definition.xml")));
+    return root;
+  };
+  std::string const refused =
+      "Journal holds more entries than a run of this installation writes: " + journal;
+  struct Row {
+    char const* what;
+    int named;  // files the definition names
+    bool lock;  // the road: the lock taken to install, else the stopped run taken back
+  } const rows[] = {
+      {"few named, the lock", 10, true},
+      {"few named, taken back", 10, false},
+      {"as many named, the lock", Files, true},
+      {"as many named, taken back", Files, false},
+  };
+  std::string lines;
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    // A refused journal leaves all as it was for the next row.
+    if (!std::filesystem::exists(journal)) lines = plant();
+    ASSERT_FALSE(lines.empty());
+    ASSERT_GT(lines.size(), std::size_t(1) << 16) << "more entries than a run of no definition writes";
+    std::unique_ptr<MXmlItem> const run = definition(row.named);
+    boxes.clear();
+    Answer(0);
+    MFileLock lock;
+    bool const taken = row.lock ? MTakeRunLock(lock, Utf8(folder + "/setup.state"), nullptr, run.get())
+                                : MTakeBackStoppedRun(Utf8(folder), run.get());
+    bool const undone = row.named == Files;
+    EXPECT_EQ(taken, undone);
+    if (row.lock && !undone) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, refused);
+    }
+    if (lock.IsLocked()) {
+      lock.Unlock();
+      lock.RemoveFile();
+    }
+    EXPECT_EQ(std::filesystem::exists(folder + "/f0"), !undone);
+    EXPECT_EQ(std::filesystem::exists(folder + "/f" + std::to_string(Files - 1)), !undone);
+    if (undone) {
+      EXPECT_FALSE(std::filesystem::exists(journal));
+    } else {
+      EXPECT_EQ(temp.ReadFile("p/setup.state.journal"), lines) << "kept as it was";
+    }
   }
 }
 
