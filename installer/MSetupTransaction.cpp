@@ -944,6 +944,33 @@ Descriptor OpenForCut(std::string const& path, int read) {
   return file;
 }
 
+// Finishes the run of a journal judged and read (open as file) when it reached its mark, else
+// undoes it; false when something it names is left. keptFolders: see Undo.
+bool TakeJournal(std::string const& path, int file, MSetupJournal::Reader const& reader,
+                 std::function<void(MString const&)> const& log, std::vector<std::string>& keptFolders) {
+  if (!reader.committed) {
+    Say(log, "Undoing the run of journal ", path);
+    return Undo(reader.entries, log, FolderOf(path), &keptFolders);
+  }
+  Say(log, "Finishing the run of journal ", path);
+  Failure failed;
+  int unsynced = 0;
+  Finish(reader.entries, failed, log, &unsynced);
+  bool whole = true;
+  if (unsynced) {
+    Say(log, UnsyncedText(unsynced).c_str(), path);
+    whole = false;
+  }
+  // A file that cannot take its place: what went before it is put back instead.
+  if (!failed.path.empty()) {
+    Say(log, "Undoing the run of journal ", path);
+    Descriptor const writable = OpenForCut(path, file);
+    return AbandonCommit(writable.Get(), reader.markAt, path, reader.entries, log, &keptFolders);
+  }
+  KeptFolders(reader.entries, FolderOf(path), keptFolders);
+  return whole;
+}
+
 // The entries of an open journal, read in blocks and judged line by line; false when it is no
 // journal (read no further than its first line that is none).
 bool ReadEntries(int file, MSetupJournal::Reader& reader) {
@@ -1380,29 +1407,8 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
     Say(log, "Journal is damaged: ", path);
     return kept;
   }
-  bool whole = true;
   std::vector<std::string> keptFolders;
-  if (reader.committed) {
-    Say(log, "Finishing the run of journal ", path);
-    Failure failed;
-    int unsynced = 0;
-    Finish(reader.entries, failed, log, &unsynced);
-    if (unsynced) {
-      Say(log, UnsyncedText(unsynced).c_str(), path);
-      whole = false;
-    }
-    // A file that cannot take its place: what went before it is put back instead.
-    if (!failed.path.empty()) {
-      Say(log, "Undoing the run of journal ", path);
-      Descriptor const writable = OpenForCut(path, file.Get());
-      whole = AbandonCommit(writable.Get(), reader.markAt, path, reader.entries, log, &keptFolders);
-    } else {
-      KeptFolders(reader.entries, FolderOf(path), keptFolders);
-    }
-  } else {
-    Say(log, "Undoing the run of journal ", path);
-    whole = Undo(reader.entries, log, FolderOf(path), &keptFolders);
-  }
+  bool const whole = TakeJournal(path, file.Get(), reader, log, keptFolders);
   std::string name;
   Descriptor folder = OpenParentOf(path, name);
   if (whole && folder.Get() >= 0) unlinkat(folder.Get(), name.c_str(), 0);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,36 @@ TEST_F(RunLockTest, AJournalMemoryCannotHoldIsToldAndKept) {
   }
 }
 
+// What a fresh installation in a folder others may write leaves of each file it made in folder
+// (its line and its identity) when stopped before its record stood: the journal's text, written
+// beside the files; empty when a file could not be made.
+std::string PlantStoppedInstallation(std::string const& folder, int files) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::string lines = "msetup-journal 2\n";
+  for (int i = 0; i < files; ++i) {
+    std::string const path = folder + "/f" + std::to_string(i);
+    int const file = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    struct stat st;
+    if (file < 0 || fstat(file, &st) != 0) return std::string();
+    close(file);
+    lines += "N " + path + "\nI " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + path + "\n";
+  }
+  std::ofstream(folder + "/setup.state.journal", std::ios::binary) << lines;
+  return chmod((folder + "/setup.state.journal").c_str(), 0600) == 0 ? lines : std::string();
+}
+
+// A definition whose files list names that many files in folder (read from a file beside it).
+std::unique_ptr<MXmlItem> DefinitionOf(std::string const& folder, int files) {
+  std::string text = "<s><files currentpath=\"" + folder + "\">";
+  for (int i = 0; i < files; ++i) text += "<file name=\"f" + std::to_string(i) + "\" op=\"create\"/>";
+  std::string const path = folder + ".xml";
+  std::ofstream(path, std::ios::binary) << text << "</files></s>";
+  auto definition = std::make_unique<MXmlItem>();
+  definition->Load(Utf8(path));
+  return definition;
+}
+
 // A fresh installation stopped before its record stood leaves a journal of a few entries per file
 // it wrote and no record to count them by: the next run of the same definition (taking the lock
 // to install, or taking back the stopped run when the folder is chosen) undoes it when that
@@ -131,31 +163,6 @@ TEST_F(RunLockTest, AStoppedFreshInstallationsJournalIsBoundedByTheRunsDefinitio
   constexpr int Files = 40000;
   std::string const folder = temp.At("p");
   std::string const journal = folder + "/setup.state.journal";
-  // What a run in a folder others may write leaves of each file: its line and its identity.
-  auto const plant = [&] {
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::string lines = "msetup-journal 2\n";
-    for (int i = 0; i < Files; ++i) {
-      std::string const path = folder + "/f" + std::to_string(i);
-      int const file = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-      struct stat st;
-      if (file < 0 || fstat(file, &st) != 0) return std::string();
-      close(file);
-      lines += "N " + path + "\nI " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + path + "\n";
-    }
-    temp.WriteFile("p/setup.state.journal", lines);
-    chmod(journal.c_str(), 0600);
-    return lines;
-  };
-  auto const definition = [&](int files) {
-    std::string text = "<s><files currentpath=\"" + folder + "\">";
-    for (int i = 0; i < files; ++i) text += "<file name=\"f" + std::to_string(i) + "\" op=\"create\"/>";
-    temp.WriteFile("definition.xml", text + "</files></s>");
-    auto root = std::make_unique<MXmlItem>();
-    root->Load(Utf8(temp.At("definition.xml")));
-    return root;
-  };
   std::string const refused =
       "Journal holds more entries than a run of this installation writes: " + journal;
   struct Row {
@@ -172,10 +179,10 @@ TEST_F(RunLockTest, AStoppedFreshInstallationsJournalIsBoundedByTheRunsDefinitio
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
     // A refused journal leaves all as it was for the next row.
-    if (!std::filesystem::exists(journal)) lines = plant();
+    if (!std::filesystem::exists(journal)) lines = PlantStoppedInstallation(folder, Files);
     ASSERT_FALSE(lines.empty());
     ASSERT_GT(lines.size(), std::size_t(1) << 16) << "more entries than a run of no definition writes";
-    std::unique_ptr<MXmlItem> const run = definition(row.named);
+    std::unique_ptr<MXmlItem> const run = DefinitionOf(folder, row.named);
     boxes.clear();
     Answer(0);
     MFileLock lock;
