@@ -160,20 +160,23 @@ std::unique_ptr<MXmlItem> DefinitionOf(std::string const& folder, int files) {
 // to install, or taking back the stopped run when the folder is chosen) undoes it when that
 // definition names as many objects, and still refuses it, kept, for one that names few.
 TEST_F(RunLockTest, AStoppedFreshInstallationsJournalIsBoundedByTheRunsDefinition) {
-  constexpr int Files = 40000;
+  // Two entries a file: more than a run without a record or a definition may write.
+  constexpr int Files = 34000;
+  static_assert(2 * Files > 1 << 16);
   std::string const folder = temp.At("p");
   std::string const journal = folder + "/setup.state.journal";
   std::string const refused =
       "Journal holds more entries than a run of this installation writes: " + journal;
+  std::unique_ptr<MXmlItem> const few = DefinitionOf(folder, 10), asMany = DefinitionOf(folder, Files);
   struct Row {
     char const* what;
-    int named;  // files the definition names
-    bool lock;  // the road: the lock taken to install, else the stopped run taken back
+    MXmlItem const* run;  // its definition
+    bool lock;            // the road: the lock taken to install, else the stopped run taken back
   } const rows[] = {
-      {"few named, the lock", 10, true},
-      {"few named, taken back", 10, false},
-      {"as many named, the lock", Files, true},
-      {"as many named, taken back", Files, false},
+      {"few named, the lock", few.get(), true},
+      {"few named, taken back", few.get(), false},
+      {"as many named, the lock", asMany.get(), true},
+      {"as many named, taken back", asMany.get(), false},
   };
   std::string lines;
   for (Row const& row : rows) {
@@ -181,14 +184,12 @@ TEST_F(RunLockTest, AStoppedFreshInstallationsJournalIsBoundedByTheRunsDefinitio
     // A refused journal leaves all as it was for the next row.
     if (!std::filesystem::exists(journal)) lines = PlantStoppedInstallation(folder, Files);
     ASSERT_FALSE(lines.empty());
-    ASSERT_GT(lines.size(), std::size_t(1) << 16) << "more entries than a run of no definition writes";
-    std::unique_ptr<MXmlItem> const run = DefinitionOf(folder, row.named);
     boxes.clear();
     Answer(0);
     MFileLock lock;
-    bool const taken = row.lock ? MTakeRunLock(lock, Utf8(folder + "/setup.state"), nullptr, run.get())
-                                : MTakeBackStoppedRun(Utf8(folder), run.get());
-    bool const undone = row.named == Files;
+    bool const taken = row.lock ? MTakeRunLock(lock, Utf8(folder + "/setup.state"), nullptr, row.run)
+                                : MTakeBackStoppedRun(Utf8(folder), row.run);
+    bool const undone = row.run == asMany.get();
     EXPECT_EQ(taken, undone);
     if (row.lock && !undone) {
       ASSERT_EQ(boxes.size(), 1u);
