@@ -324,7 +324,7 @@ MString MDirectorySetupPage::ProductFolderIn(MString const& folder, MXmlItem& di
 }
 
 MDirectorySetupPage::ItemsAnswer MDirectorySetupPage::AskAboutItemsIn(MString const& folder, MXmlItem& directory) {
-  MTakeBackStoppedRun(folder);
+  MTakeBackStoppedRun(folder, &GetSetupWindow().GetDefinition());
   // An installation there (its record) is changed in its place: what is its is known. A journal
   // that stays is a run at work there, which the processing page tells; what it lists is its own.
   MString const state = MInstallationRecord::PathIn(folder);

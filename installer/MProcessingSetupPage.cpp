@@ -195,10 +195,9 @@ bool MProcessingSetupPage::TakeLock() {
   // The folders a stopped installation made and this one found there (the lock keeps them) are
   // this run's to take back or to record.
   std::vector<MString> madeByStoppedRun;
-  bool const taken =
-      MTakeRunLock(runLock_, MInstallationRecord::PathIn(mainPath), &madeByStoppedRun);
-  if (!taken) return false;
   MXmlItem& root = GetSetupWindow().GetDefinition();
+  bool const taken = MTakeRunLock(runLock_, MInstallationRecord::PathIn(mainPath), &madeByStoppedRun, &root);
+  if (!taken) return false;
   MMadeFolders::Add(root, madeByStoppedRun);
   // The journal lists the folders made so far at once: a run stopped from here on leaves them to
   // the next one, which takes them back while empty.
@@ -208,7 +207,8 @@ bool MProcessingSetupPage::TakeLock() {
         MSetupTransaction::JournalPath(MInstallationRecord::PathIn(mainPath)),
         [this](MString const& line) {
           if (log_) log_(line);
-        });
+        },
+        &root);
     std::vector<std::string> const listed = MMadeFolders::Get(root);
     std::vector<MString> made;
     for (std::size_t i = madeBefore_; i < listed.size(); ++i)

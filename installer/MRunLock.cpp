@@ -18,7 +18,7 @@
 namespace {
 
 bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupiedText,
-                 std::vector<MString>* madeByStoppedRun) {
+                 std::vector<MString>* madeByStoppedRun, MXmlItem const* definition = nullptr) {
   MString const path = MInstallationNames::LockOf(stateFile);
   try {
     switch (lock.TryLock(path)) {
@@ -28,7 +28,7 @@ bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupied
           bool shortOfMemory = false;
           MString refused;
           std::vector<MString> kept =
-              MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile), {}, &shortOfMemory, &refused);
+              MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile), {}, &shortOfMemory, &refused, definition);
           // A journal not judged is no journal done with: this run may not write over it.
           if (shortOfMemory) throw std::bad_alloc();
           if (!refused.IsEmpty()) {
@@ -66,7 +66,7 @@ bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupied
 
 }  // namespace
 
-bool MTakeBackStoppedRun(MString const& folder) {
+bool MTakeBackStoppedRun(MString const& folder, MXmlItem const* definition) {
   MString const state = MInstallationRecord::PathIn(folder);
   MString const journal = MSetupTransaction::JournalPath(state);
   MString const lockPath = MInstallationNames::LockOf(state);
@@ -78,7 +78,7 @@ bool MTakeBackStoppedRun(MString const& folder) {
   } catch (MException&) {
     return false;  // the run that needs the lock tells what keeps it
   }
-  std::vector<MString> folders = MSetupTransaction::Recover(journal);
+  std::vector<MString> folders = MSetupTransaction::Recover(journal, {}, nullptr, nullptr, definition);
   // A run that stood after all (its journal finished it) keeps its lock file with its record.
   if (MFile::Exists(state) || MFile::Exists(journal)) return false;
   // A folder a run left with nothing but its lock file in it (one stopped before its journal
@@ -100,8 +100,9 @@ void MLetGoOfStoppedRun(MFileLock& lock, std::vector<MString> const& folders) {
   }
 }
 
-bool MTakeRunLock(MFileLock& lock, MString const& stateFile, std::vector<MString>* madeByStoppedRun) {
-  return TakeRunLock(lock, stateFile, MLockNameTakenText, madeByStoppedRun);
+bool MTakeRunLock(MFileLock& lock, MString const& stateFile, std::vector<MString>* madeByStoppedRun,
+                  MXmlItem const* definition) {
+  return TakeRunLock(lock, stateFile, MLockNameTakenText, madeByStoppedRun, definition);
 }
 
 bool MTakeInstallationLock(MFileLock& lock, std::vector<MString>* madeByStoppedRun) {

@@ -5,6 +5,7 @@
 #include "core/MString.h"
 
 class MFileLock;
+class MXmlItem;
 
 // One run at a time on a download or an installed product: the lock of its state file (a lock
 // file beside it, see MFileLock), taken at the run's start and held until it ends. True when the
@@ -15,8 +16,10 @@ class MFileLock;
 // lock file's name is told as such, with the advice to pick another folder): the run then ends
 // without touching anything. GUI thread. With the lock, what a run stopped half way left is first
 // finished or undone; madeByStoppedRun, when given, gets the folders that run made which hold the
-// lock (see MSetupTransaction::Recover), for this run to take as made by itself.
-bool MTakeRunLock(MFileLock& lock, MString const& stateFile, std::vector<MString>* madeByStoppedRun = nullptr);
+// lock (see MSetupTransaction::Recover), for this run to take as made by itself. definition: the
+// run's, when known, whose objects bound the journal a stopped installation of it left.
+bool MTakeRunLock(MFileLock& lock, MString const& stateFile, std::vector<MString>* madeByStoppedRun = nullptr,
+                  MXmlItem const* definition = nullptr);
 // MTakeRunLock on the installed product in the current folder ("setup.state"), whose state the
 // uninstaller and the update manager change; another folder is no way out for them.
 bool MTakeInstallationLock(MFileLock& lock, std::vector<MString>* madeByStoppedRun = nullptr);
@@ -26,8 +29,8 @@ bool MTakeInstallationLock(MFileLock& lock, std::vector<MString>* madeByStoppedR
 // only under the lock, so a run at work there now is left alone. The folders the stopped run made
 // that hold the lock go again while empty, as they would have with it (with no journal, a lock
 // file alone, the folder itself). True when a stopped run was taken back this way: no record, no
-// journal is left. GUI thread.
-bool MTakeBackStoppedRun(MString const& folder);
+// journal is left. GUI thread. definition: as for MTakeRunLock.
+bool MTakeBackStoppedRun(MString const& folder, MXmlItem const* definition = nullptr);
 
 // After a stopped run was taken back under the lock and no record stands: the lock file goes and
 // the lock is let go, then the folders (outermost first) go again where empty.

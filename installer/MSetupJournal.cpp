@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "installer/MSetupEntryKinds.h"
+
 namespace MSetupJournal {
 
 namespace {
@@ -59,19 +61,13 @@ bool IsNormalized(std::string const& path) {
 
 }  // namespace
 
-Kind const* KindOf(char letter) {
-  for (Kind const& kind : Kinds)
-    if (kind.letter == letter) return &kind;
-  return nullptr;
-}
-
 std::string HeadLine() { return std::string(Head) + "\n"; }
 
 std::string MarkLine() { return std::string{Mark, '\n'}; }
 
 void AppendLine(std::string& out, Entry const& entry) {
   out.append(1, entry.kind).append(1, ' ');
-  if (KindOf(entry.kind)->identity)
+  if (MSetupEntryKinds::Of(entry.kind)->identity)
     out.append(std::to_string(entry.device)).append(1, ' ').append(std::to_string(entry.inode)).append(1, ' ');
   AppendEscaped(out, entry.path);
   out.append(1, '\n');
@@ -110,7 +106,8 @@ bool Reader::TakeLine(std::string const& line) {
     markAt = offset_;
     return true;
   }
-  Kind const* const kind = line.size() >= 3 && line[1] == ' ' ? KindOf(line[0]) : nullptr;
+  MSetupEntryKinds::Kind const* const kind =
+      line.size() >= 3 && line[1] == ' ' ? MSetupEntryKinds::Of(line[0]) : nullptr;
   if (!kind) return false;
   Entry entry{line[0], std::string()};
   std::size_t pathAt = 2;

@@ -13,30 +13,10 @@
 // kind's letter, a space and its path (normalized, line feeds and backslashes escaped); an
 // identity's line holds its device and inode between the two. The commit mark is a line of its
 // own, "C". A last line without its line feed was being written: its step was not taken yet.
+// Which letters there are, and which carry an identity, the kinds' rows tell (MSetupEntryKinds).
 namespace MSetupJournal {
 
 using Entry = MSetupTransaction::Entry;
-
-// Each kind of entry, one row: its letter, whether its line carries an identity, whether the undo
-// takes it back, and whether the commit's finish acts on it.
-struct Kind {
-  char letter;
-  bool identity;
-  bool undone;
-  bool finished;
-};
-inline constexpr Kind Kinds[] = {
-    {'D', false, true, false},  // a folder the run made
-    {'N', false, true, false},  // a file made where nothing stood
-    {'T', false, true, false},  // a folder tree copied where nothing stood
-    {'S', false, true, true},   // a staged file that takes the place of the one at its path
-    {'R', false, false, true},  // an object removed once the commit stands
-    {'U', false, false, true},  // the times of what stands set to now once the commit stands
-    {'M', false, false, true},  // the mode of what stands set to 0755 once the commit stands
-    {'I', true, false, false},  // the identity of what stood at the path when the run made it
-};
-// The row of a letter; null for one no run writes.
-Kind const* KindOf(char letter);
 
 // The head line and the commit mark's, each with its line feed.
 std::string HeadLine();

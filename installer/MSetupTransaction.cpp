@@ -29,6 +29,7 @@
 #include "core/MTestSeam.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MRecordTrust.h"
+#include "installer/MSetupEntryKinds.h"
 #include "installer/MSetupJournal.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MVolumeSync.h"
@@ -41,6 +42,8 @@
 #include "io/MUserRights.h"
 #include "io/MWriteFailure.h"
 #include "io/MXmlItem.h"
+
+namespace Kinds = MSetupEntryKinds;
 
 namespace {
 
@@ -60,9 +63,9 @@ using MFileSystem::Descriptor;
 constexpr char const* TooManyEntriesText = "Journal holds more entries than a run of this installation writes: ";
 // A journal of more is no journal this program wrote.
 constexpr off_t MaxJournalSize = 512ll << 20;
-// The entries a run of an installation may write: a few per object its record names (an identity
-// of its folder, of what it made, of its backup, its own line), and room for the folders it makes
-// above them, the installer copy and an installation without a record yet. A journal of more is
+// The entries a run of an installation may write: a few per object its record or its definition
+// names (an identity of its folder, of what it made, of its backup, its own line), and room for the
+// folders it makes above them, the installer copy and an installation without a record yet. A journal of more is
 // no journal this program wrote, and is refused before it costs more memory.
 constexpr std::size_t BaseEntries = std::size_t(1) << 16;
 constexpr std::size_t EntriesPerObject = 8;
@@ -163,7 +166,7 @@ class FolderIdentities {
 public:
   explicit FolderIdentities(std::vector<Entry> const& entries) {
     for (Entry const& entry : entries) {
-      if (entry.kind != 'I') continue;
+      if (!Kinds::Of(entry.kind)->identity) continue;
       auto const [at, added] = known_.emplace(entry.path, Identity{entry.device, entry.inode, true});
       if (!added && (at->second.device != entry.device || at->second.inode != entry.inode)) at->second.agreed = false;
     }
@@ -249,7 +252,7 @@ class Proof {
 public:
   explicit Proof(std::vector<Entry> const& entries) : writers_(RunUserWriters()) {
     for (Entry const& entry : entries)
-      if (entry.kind == 'I') identities_[entry.path] = &entry;
+      if (Kinds::Of(entry.kind)->identity) identities_[entry.path] = &entry;
   }
 
   enum class Verdict { Gone, Proven, Unproven };
@@ -329,102 +332,6 @@ bool RestoreBackup(int folder, std::string const& parent, std::string const& nam
                   : unlinkat(folder, backup.c_str(), 0) == 0;
 }
 
-// Takes away what an entry of the kind made, proven the run's (st: what stands at name in the open
-// folder). False when it stays.
-bool TakeBack(char kind, int folder, std::string const& name, struct stat const& st) {
-  switch (kind) {
-    case 'S':
-    case 'N':
-      return unlinkat(folder, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
-    case 'T':
-      // What a folder proven the run's holds goes with it, a link inside removed, never followed.
-      return MFileSystem::RemoveTreeAt(folder, name, &st);
-    case 'D':
-      // Only while empty: what someone else put there since keeps it.
-      return unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
-    default:
-      return true;
-  }
-}
-
-// The folders made that hold the journal's folder and still stand, newest first: the run's lock
-// lies there, so the run that finished the journal takes them as its own.
-void KeptFolders(std::vector<Entry> const& entries, std::string const& journalFolder, std::vector<std::string>& kept) {
-  for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
-    struct stat st;
-    if (at->kind == 'D' && MIsAtOrBelow(journalFolder, at->path) && lstat(at->path.c_str(), &st) == 0 &&
-        S_ISDIR(st.st_mode))
-      kept.push_back(at->path);
-  }
-}
-
-// Undoes the entries newest first; false when something listed stays. What the run cannot be
-// shown to have made stays and is named in the log. The folders made that hold the journal's
-// folder stay out of it: the journal and the run's lock lie there, and go first (kept, when
-// given, gets those still there).
-bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)> const& log,
-          std::string const& journalFolder = std::string(), std::vector<std::string>* kept = nullptr) {
-  bool whole = true;
-  Proof proof(entries);
-  FolderIdentities const recorded(entries);
-  FolderWalk folder;
-  // The undo never takes those folders, so what stands of them now is what stands after it.
-  if (kept) KeptFolders(entries, journalFolder, *kept);
-  int step = 0;
-  for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
-    if (!MSetupJournal::KindOf(at->kind)->undone) continue;
-    SeamError('U', step++);
-    if (at->kind == 'D' && MIsAtOrBelow(journalFolder, at->path)) continue;
-    std::string name;
-    std::string const parent = FolderOf(at->path);
-    if (!folder.Enter(at->path, name)) {
-      // A folder that was never made holds nothing of it; one a link or a file took the place of
-      // may, out of reach.
-      if (errno == ELOOP || errno == ENOTDIR) whole = false;
-      continue;
-    }
-    if (at->kind == 'S') {
-      whole &= RestoreBackup(folder.Get(), parent, name, recorded, log);
-      name = TempEntry(name);
-    }
-    struct stat st;
-    Proof::Verdict const verdict = proof.Judge(folder.Get(), parent, name, st);
-    if (verdict == Proof::Verdict::Gone) continue;
-    bool const isFolder = S_ISDIR(st.st_mode);
-    // A folder where a file was made, or the other way round, is no object of the run's.
-    if ((at->kind == 'N' && isFolder) || (at->kind == 'D' && !isFolder)) continue;
-    if (verdict == Proof::Verdict::Unproven) {
-      Say(log, "Left, as nothing shows that the stopped run made it: ",
-          at->kind == 'S' ? parent + "/" + name : at->path);
-      whole = false;
-      continue;
-    }
-    whole &= TakeBack(at->kind, folder.Get(), name, st);
-  }
-  return whole;
-}
-
-// What the log says of a commit whose renames the disk did not take (error), before the journal.
-std::string UnsyncedText(int error) {
-  return std::string("The disk reported \"") + std::strerror(error) + "\" for the commit; the journal stays: ";
-}
-
-// Gives up a commit whose mark may stand in the journal (open for writing, the mark at markAt): the
-// mark is cut on the disk first and only then is the run undone, so that a kill during the undo
-// leaves a journal the next run undoes as well. A journal that cannot be cut would have the next
-// run finish what this one undid in part: then nothing is undone, the journal stays for the next
-// run to finish, and the log says so. True when the run is whole again.
-bool AbandonCommit(int journal, off_t markAt, std::string const& journalPath, std::vector<Entry> const& entries,
-                   std::function<void(MString const&)> const& log, std::vector<std::string>* kept = nullptr) {
-  int const error = SeamError('C', 0);
-  if (error || journal < 0 || ftruncate(journal, markAt) != 0 || fsync(journal) != 0) {
-    Say(log, "The journal keeps its commit mark, so nothing is undone and the next run finishes the commit: ",
-        journalPath);
-    return false;
-  }
-  return Undo(entries, log, FolderOf(journalPath), kept);
-}
-
 // The first step of a commit that failed: the file the user knows and the system's reason.
 struct Failure {
   std::string path;
@@ -432,52 +339,6 @@ struct Failure {
   // An item of someone else's at a name the run keeps for its own beside the file.
   std::string standing;
 };
-
-// The backups of the files that took their places go, each while it is the file the journal
-// recorded (left names the others). A removal may wait on the disk (a volume that discards what is
-// freed at once), so a long list is shared among a few threads, a run of entries each; threads
-// start with this one's file rights.
-void RemoveBackups(std::vector<Entry> const& entries, FolderIdentities const& identities,
-                   std::vector<std::string>& left) {
-  constexpr std::size_t MaxThreads = 4;
-  constexpr std::size_t MinShare = 64;
-  std::vector<std::string const*> staged;
-  for (Entry const& entry : entries)
-    if (entry.kind == 'S') staged.push_back(&entry.path);
-  std::size_t const shares = std::clamp<std::size_t>(staged.size() / MinShare, 1, MaxThreads);
-  std::vector<std::vector<std::string>> leftBy(shares);
-  auto const remove = [&staged, &identities, &leftBy](std::size_t share, std::size_t from, std::size_t to) {
-    FolderWalk folder(&identities);
-    for (std::size_t at = from; at < to; ++at) {
-      std::string name;
-      if (!folder.Enter(*staged[at], name)) continue;
-      std::string const backup = BackupEntry(name);
-      struct stat st;
-      if (fstatat(folder.Get(), backup.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      std::string const path = SidePath(FolderOf(*staged[at]), backup);
-      if (identities.Recorded(path, st))
-        unlinkat(folder.Get(), backup.c_str(), 0);
-      else
-        leftBy[share].push_back(path);
-    }
-  };
-  std::vector<std::thread> threads;
-  std::size_t from = 0;
-  std::size_t share = 1;
-  for (; share < shares; ++share) {
-    std::size_t const to = staged.size() * share / shares;
-    try {
-      threads.emplace_back(remove, share, from, to);
-    } catch (std::system_error&) {
-      // No thread to be had: this one removes the rest.
-      break;
-    }
-    from = to;
-  }
-  remove(0, from, staged.size());
-  for (std::thread& thread : threads) thread.join();
-  for (auto& some : leftBy) left.insert(left.end(), some.begin(), some.end());
-}
 
 // The volumes a commit renamed on, one folder of each opened for reading, to sync once it is done.
 class RenamedVolumes {
@@ -506,115 +367,372 @@ private:
   std::map<dev_t, Descriptor> volumes_;
 };
 
-// Puts every staged file in its place, then drops the backups and takes the removals, and syncs
-// the volumes it renamed on, as the mark was before the renames, so that the journal goes only once
-// the disk has the commit (synced false, with the errno, when it did not). Stops at the first rename
-// that fails (failed tells it), leaving the rest to the undo: nothing after it is taken.
+}  // namespace
+
+using Kinds::Stage;
+using Kinds::Written;
+
+// One stage of a commit over a journal's entries: the identities recorded, the folder open, and
+// what the stage's steps leave for the commit (where it stopped, the entries it adds, the backups
+// it leaves, the volumes it renamed on).
+struct MSetupEntryKinds::Committing {
+  explicit Committing(FolderIdentities const& recorded, std::function<void(MString const&)> said = {})
+      : identities(recorded), folder(&recorded), log(std::move(said)) {}
+  // Stops the stage at the entry's path.
+  bool Fail(std::string const& path, int error, std::string standing = std::string()) {
+    failed = {path, error, std::move(standing)};
+    return false;
+  }
+
+  FolderIdentities const& identities;
+  FolderWalk folder;
+  std::function<void(MString const&)> log;
+  Failure failed;
+  std::vector<Entry> added;
+  std::vector<std::string> left;
+  RenamedVolumes volumes;
+  int index = 0;  // of the stage's step among those a test seam stops
+};
+
+// The undo of a journal's entries: what proves an object the run's, the folder open, and whether
+// nothing listed is left. The folders made that hold the journal's folder stay out of it: the
+// journal and the run's lock lie there, and go first.
+class MSetupEntryKinds::Undoing {
+public:
+  enum class Shape { Any, File, Folder };
+  using Take = bool (*)(int folder, std::string const& name, struct stat const& st);
+
+  Undoing(std::vector<Entry> const& entries, std::function<void(MString const&)> const& log,
+          std::string const& journalFolder)
+      : proof_(entries), recorded_(entries), log_(log), journalFolder_(journalFolder) {}
+
+  bool Whole() const { return whole_; }
+  bool HoldsJournal(std::string const& path) const { return MIsAtOrBelow(journalFolder_, path); }
+  // The folder of path entered, name its last step.
+  bool Enter(std::string const& path, std::string& name) {
+    if (folder_.Enter(path, name)) return true;
+    // A folder that was never made holds nothing of it; one a link or a file took the place of
+    // may, out of reach.
+    if (errno == ELOOP || errno == ENOTDIR) whole_ = false;
+    return false;
+  }
+  // The old data of the file at name in the folder entered, from its backup (see RestoreBackup).
+  void RestoreBackup(std::string const& parent, std::string const& name) {
+    whole_ &= ::RestoreBackup(folder_.Get(), parent, name, recorded_, log_);
+  }
+  // What stands at name in the folder entered (at parent), taken where it has the shape the kind
+  // makes (a folder where a file was made, or the other way round, is no object of the run's) and
+  // is proven the run's; else what the run cannot be shown to have made is named and stays.
+  void TakeBack(std::string const& parent, std::string const& name, Shape shape, Take take) {
+    struct stat st;
+    Proof::Verdict const verdict = proof_.Judge(folder_.Get(), parent, name, st);
+    if (verdict == Proof::Verdict::Gone) return;
+    bool const isFolder = S_ISDIR(st.st_mode);
+    if ((shape == Shape::File && isFolder) || (shape == Shape::Folder && !isFolder)) return;
+    if (verdict == Proof::Verdict::Unproven) {
+      Say(log_, "Left, as nothing shows that the stopped run made it: ", SidePath(parent, name));
+      whole_ = false;
+      return;
+    }
+    whole_ &= take(folder_.Get(), name, st);
+  }
+
+private:
+  Proof proof_;
+  FolderIdentities const recorded_;
+  FolderWalk folder_;
+  std::function<void(MString const&)> const& log_;
+  std::string const& journalFolder_;
+  bool whole_ = true;
+};
+
+namespace {
+
+using Shape = Kinds::Undoing::Shape;
+
+bool RemoveMade(int folder, std::string const& name, struct stat const& st) {
+  return unlinkat(folder, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
+}
+
+// What a folder proven the run's holds goes with it, a link inside removed, never followed.
+bool RemoveTree(int folder, std::string const& name, struct stat const& st) {
+  return MFileSystem::RemoveTreeAt(folder, name, &st);
+}
+
+// Only while empty: what someone else put there since keeps it.
+bool RemoveMadeFolder(int folder, std::string const& name, struct stat const&) {
+  return unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// The undo of each kind that made something.
+template <Shape shape, Kinds::Undoing::Take take>
+void UndoMade(Entry const& entry, Kinds::Undoing& undo) {
+  std::string name;
+  if (undo.Enter(entry.path, name)) undo.TakeBack(FolderOf(entry.path), name, shape, take);
+}
+
+void UndoFolder(Entry const& entry, Kinds::Undoing& undo) {
+  if (!undo.HoldsJournal(entry.path)) UndoMade<Shape::Folder, &RemoveMadeFolder>(entry, undo);
+}
+
+// The old data back from the backup, and the staged file away.
+void UndoStaged(Entry const& entry, Kinds::Undoing& undo) {
+  std::string name;
+  if (!undo.Enter(entry.path, name)) return;
+  std::string const parent = FolderOf(entry.path);
+  undo.RestoreBackup(parent, name);
+  undo.TakeBack(parent, TempEntry(name), Shape::Any, &RemoveMade);
+}
+
+// Each file a staged one replaces keeps its data under its backup name until the commit stands,
+// the backup's identity in the journal (added, written by the caller) before it is made; a staged
+// file with nothing to replace is added as a new file, so that an undo takes it away again. A
+// folder that cannot be reached, a file that cannot keep a backup (a folder or a mount point in its
+// place, a file the system will not change) or an item at the backup's name (no run's: the
+// recovery took what a stopped run left) fails the commit before its mark.
+bool PlanBackup(Entry const& entry, Kinds::Committing& commit) {
+  std::string name;
+  FolderWalk& folder = commit.folder;
+  if (!folder.Enter(entry.path, name)) return commit.Fail(entry.path, errno);
+  // Never written (the user let the file go): nothing takes its place.
+  if (!IsThere(folder.Get(), TempEntry(name))) return true;
+  struct stat st;
+  if (fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    commit.added.push_back({Kinds::New, entry.path});
+    return true;
+  }
+  std::string const backup = BackupEntry(name);
+  if (S_ISDIR(st.st_mode)) return commit.Fail(entry.path, EISDIR);
+  if (IsThere(folder.Get(), backup)) return commit.Fail(entry.path, EEXIST, SidePath(FolderOf(entry.path), backup));
+  commit.added.push_back({Kinds::Identity, SidePath(FolderOf(entry.path), backup), st.st_dev, st.st_ino});
+  return true;
+}
+
+bool LinkBackup(Entry const& entry, Kinds::Committing& commit) {
+  std::string name = entry.path.substr(entry.path.find_last_of('/') + 1);
+  std::string const backup = BackupEntry(name);
+  if (!commit.identities.Has(SidePath(FolderOf(entry.path), backup))) return true;
+  FolderWalk& folder = commit.folder;
+  int error = SeamError('L', commit.index++);
+  bool isFolder = false;
+  if (!error && !folder.Enter(entry.path, name)) error = errno;
+  if (!error && IsThere(folder.Get(), name, &isFolder) && isFolder) error = EISDIR;
+  if (!error && linkat(folder.Get(), name.c_str(), folder.Get(), backup.c_str(), 0) != 0) error = errno;
+  return !error || commit.Fail(entry.path, error);
+}
+
+bool RenameStaged(Entry const& entry, Kinds::Committing& commit) {
+  std::string name;
+  FolderWalk& folder = commit.folder;
+  int error = SeamError('R', commit.index++);
+  if (!error && !folder.Enter(entry.path, name)) error = errno;
+  if (error) return commit.Fail(entry.path, error);
+  commit.volumes.Add(folder);
+  std::string const temp = TempEntry(name);
+  // Gone already: this entry was finished before the run was stopped.
+  if (!IsThere(folder.Get(), temp)) return true;
+  return renameat(folder.Get(), temp.c_str(), folder.Get(), name.c_str()) == 0 || commit.Fail(entry.path, errno);
+}
+
+// The backup of a file that took its place goes while it is the file the journal recorded; left
+// names the others.
+bool RemoveBackup(Entry const& entry, Kinds::Committing& commit) {
+  std::string name;
+  if (!commit.folder.Enter(entry.path, name)) return true;
+  std::string const backup = BackupEntry(name);
+  struct stat st;
+  if (fstatat(commit.folder.Get(), backup.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  std::string const path = SidePath(FolderOf(entry.path), backup);
+  if (commit.identities.Recorded(path, st))
+    unlinkat(commit.folder.Get(), backup.c_str(), 0);
+  else
+    commit.left.push_back(path);
+  return true;
+}
+
+bool Remove(Entry const& entry, Kinds::Committing& commit) {
+  std::string name;
+  if (commit.folder.Enter(entry.path, name)) RemoveEntry(commit.folder.Get(), name);
+  return true;
+}
+
+// The changes of what stood already; each may be taken again after a kill.
+bool Touch(Entry const& entry, Kinds::Committing& commit) {
+  std::string name;
+  if (commit.folder.Enter(entry.path, name)) utimensat(commit.folder.Get(), name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+  return true;
+}
+
+bool FixMode(Entry const& entry, Kinds::Committing& commit) {
+  try {
+    MFile::SetFileAttributes(MFileSystem::FromSystemPath(entry.path.c_str()), 0755);
+  } catch (MException& e) {
+    // The run stands: a step on what it left only goes to the log.
+    if (commit.log) commit.log(e.message);
+  }
+  return true;
+}
+
+constexpr Kinds::Kind KindRows[] = {
+    {Kinds::Folder, false, Written::Folder, &UndoFolder, {}},
+    {Kinds::New, false, Written::Data, &UndoMade<Shape::File, &RemoveMade>, {}},
+    {Kinds::Tree, false, Written::Folder, &UndoMade<Shape::Any, &RemoveTree>, {}},
+    {Kinds::Staged,
+     false,
+     Written::Data,
+     &UndoStaged,
+     {{Stage::PlanBackups, &PlanBackup},
+      {Stage::LinkBackups, &LinkBackup},
+      {Stage::Renames, &RenameStaged},
+      {Stage::RemoveBackups, &RemoveBackup}}},
+    {Kinds::Removal, false, Written::Nothing, nullptr, {{Stage::Removals, &Remove}}},
+    {Kinds::Touch, false, Written::Folder, nullptr, {{Stage::Changes, &Touch}}},
+    {Kinds::ModeFix, false, Written::Folder, nullptr, {{Stage::Changes, &FixMode}}},
+    {Kinds::Identity, true, Written::Folder, nullptr, {}},
+};
+
+}  // namespace
+
+Kinds::Kind const* MSetupEntryKinds::Of(char letter) {
+  for (Kind const& kind : KindRows)
+    if (kind.letter == letter) return &kind;
+  return nullptr;
+}
+
+namespace {
+
+// The step of an entry's kind at a stage of the commit, or null.
+Kinds::CommitStep StepOf(Entry const& entry, Stage stage) {
+  for (auto const& step : Kinds::Of(entry.kind)->steps)
+    if (step.stage == stage) return step.act;
+  return nullptr;
+}
+
+// The stage's step of each entry, in the journal's order; false when one stopped it.
+bool RunStage(Stage stage, std::vector<Entry> const& entries, Kinds::Committing& commit) {
+  for (Entry const& entry : entries) {
+    Kinds::CommitStep const act = StepOf(entry, stage);
+    if (act && !act(entry, commit)) return false;
+  }
+  return true;
+}
+
+// A stage of the commit before its mark on the entries as they are; failed tells where it stopped,
+// added gets the entries it adds.
+void RunStage(Stage stage, std::vector<Entry> const& entries, Failure& failed, std::vector<Entry>* added = nullptr) {
+  FolderIdentities const identities(entries);
+  Kinds::Committing commit(identities);
+  if (!RunStage(stage, entries, commit)) failed = std::move(commit.failed);
+  if (added) *added = std::move(commit.added);
+}
+
+// The folders made that hold the journal's folder and still stand, newest first: the run's lock
+// lies there, so the run that finished the journal takes them as its own.
+void KeptFolders(std::vector<Entry> const& entries, std::string const& journalFolder, std::vector<std::string>& kept) {
+  for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
+    struct stat st;
+    if (at->kind == Kinds::Folder && MIsAtOrBelow(journalFolder, at->path) && lstat(at->path.c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode))
+      kept.push_back(at->path);
+  }
+}
+
+// Undoes the entries newest first, each as its kind does; false when something listed stays. What
+// the run cannot be shown to have made stays and is named in the log. The folders made that hold
+// the journal's folder stay out of it (kept, when given, gets those still there).
+bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)> const& log,
+          std::string const& journalFolder = std::string(), std::vector<std::string>* kept = nullptr) {
+  Kinds::Undoing undo(entries, log, journalFolder);
+  // The undo never takes those folders, so what stands of them now is what stands after it.
+  if (kept) KeptFolders(entries, journalFolder, *kept);
+  int step = 0;
+  for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
+    Kinds::UndoStep const take = Kinds::Of(at->kind)->undo;
+    if (!take) continue;
+    SeamError('U', step++);
+    take(*at, undo);
+  }
+  return undo.Whole();
+}
+
+// What the log says of a commit whose renames the disk did not take (error), before the journal.
+std::string UnsyncedText(int error) {
+  return std::string("The disk reported \"") + std::strerror(error) + "\" for the commit; the journal stays: ";
+}
+
+// Gives up a commit whose mark may stand in the journal (open for writing, the mark at markAt): the
+// mark is cut on the disk first and only then is the run undone, so that a kill during the undo
+// leaves a journal the next run undoes as well. A journal that cannot be cut would have the next
+// run finish what this one undid in part: then nothing is undone, the journal stays for the next
+// run to finish, and the log says so. True when the run is whole again.
+bool AbandonCommit(int journal, off_t markAt, std::string const& journalPath, std::vector<Entry> const& entries,
+                   std::function<void(MString const&)> const& log, std::vector<std::string>* kept = nullptr) {
+  int const error = SeamError('C', 0);
+  if (error || journal < 0 || ftruncate(journal, markAt) != 0 || fsync(journal) != 0) {
+    Say(log, "The journal keeps its commit mark, so nothing is undone and the next run finishes the commit: ",
+        journalPath);
+    return false;
+  }
+  return Undo(entries, log, FolderOf(journalPath), kept);
+}
+
+// The backups of the files that took their places go (left names those that are no backups of the
+// run's). A removal may wait on the disk (a volume that discards what is freed at once), so a long
+// list is shared among a few threads, a run of entries each; threads start with this one's file
+// rights.
+void RemoveBackups(std::vector<Entry> const& entries, FolderIdentities const& identities,
+                   std::vector<std::string>& left) {
+  constexpr std::size_t MaxThreads = 4;
+  constexpr std::size_t MinShare = 64;
+  std::vector<std::pair<Entry const*, Kinds::CommitStep>> backedUp;
+  for (Entry const& entry : entries)
+    if (Kinds::CommitStep const act = StepOf(entry, Stage::RemoveBackups)) backedUp.emplace_back(&entry, act);
+  std::size_t const shares = std::clamp<std::size_t>(backedUp.size() / MinShare, 1, MaxThreads);
+  std::vector<std::vector<std::string>> leftBy(shares);
+  auto const remove = [&backedUp, &identities, &leftBy](std::size_t share, std::size_t from, std::size_t to) {
+    Kinds::Committing commit(identities);
+    for (std::size_t at = from; at < to; ++at) backedUp[at].second(*backedUp[at].first, commit);
+    leftBy[share] = std::move(commit.left);
+  };
+  std::vector<std::thread> threads;
+  std::size_t from = 0;
+  std::size_t share = 1;
+  for (; share < shares; ++share) {
+    std::size_t const to = backedUp.size() * share / shares;
+    try {
+      threads.emplace_back(remove, share, from, to);
+    } catch (std::system_error&) {
+      // No thread to be had: this one removes the rest.
+      break;
+    }
+    from = to;
+  }
+  remove(0, from, backedUp.size());
+  for (std::thread& thread : threads) thread.join();
+  for (auto& some : leftBy) left.insert(left.end(), some.begin(), some.end());
+}
+
+// Takes the commit's stages after its mark: every staged file in its place, then the backups
+// dropped, the removals and the changes of what stood taken, and the volumes it renamed on synced,
+// as the mark was before the renames, so that the journal goes only once the disk has the commit
+// (unsynced gets the errno when it did not). Stops at the first rename that fails (failed tells
+// it), leaving the rest to the undo: nothing after it is taken.
 void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log,
             int* unsynced = nullptr) {
   FolderIdentities const identities(entries);
-  FolderWalk folder(&identities);
-  RenamedVolumes volumes;
-  int index = 0;
-  for (Entry const& entry : entries) {
-    if (entry.kind != 'S') continue;
-    std::string name;
-    int error = SeamError('R', index++);
-    if (!error && !folder.Enter(entry.path, name)) error = errno;
-    if (error) {
-      failed = {entry.path, error, {}};
-      return;
-    }
-    volumes.Add(folder);
-    std::string const temp = TempEntry(name);
-    // Gone already: this entry was finished before the run was stopped.
-    if (!IsThere(folder.Get(), temp)) continue;
-    if (renameat(folder.Get(), temp.c_str(), folder.Get(), name.c_str()) != 0) {
-      failed = {entry.path, errno, {}};
-      return;
-    }
+  Kinds::Committing commit(identities, log);
+  if (!RunStage(Stage::Renames, entries, commit)) {
+    failed = std::move(commit.failed);
+    return;
   }
   std::vector<std::string> left;
   RemoveBackups(entries, identities, left);
   for (std::string const& path : left) Say(log, "Left, as nothing shows that the stopped run made it: ", path);
-  for (Entry const& entry : entries) {
-    std::string name;
-    if (entry.kind == 'R' && folder.Enter(entry.path, name)) RemoveEntry(folder.Get(), name);
-  }
-  // The changes of what stood already; each may be taken again after a kill.
-  for (Entry const& entry : entries) {
-    std::string name;
-    if (entry.kind == 'U' && folder.Enter(entry.path, name)) {
-      utimensat(folder.Get(), name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
-    } else if (entry.kind == 'M') {
-      try {
-        MFile::SetFileAttributes(MFileSystem::FromSystemPath(entry.path.c_str()), 0755);
-      } catch (MException& e) {
-        // The run stands: a step on what it left only goes to the log.
-        if (log) log(e.message);
-      }
-    }
-  }
+  RunStage(Stage::Removals, entries, commit);
+  RunStage(Stage::Changes, entries, commit);
   int error = SeamError('S', 0);
-  if (!error) volumes.Sync(error);
+  if (!error) commit.volumes.Sync(error);
   if (unsynced) *unsynced = error;
-}
-
-// Each file a staged one replaces keeps its data under its backup name until the commit stands,
-// the backup's identity in the journal (identities, written by the caller) before it is made; a
-// staged file with nothing to replace gets an entry as a new file (added), so that an undo takes it
-// away again. A folder that cannot be reached, a file that cannot keep a backup (a folder or a
-// mount point in its place, a file the system will not change) or an item at the backup's name
-// (no run's: the recovery took what a stopped run left) fails the commit before its mark.
-void PlanBackups(std::vector<Entry> const& entries, std::vector<Entry>& added, Failure& failed) {
-  FolderIdentities const identities(entries);
-  FolderWalk folder(&identities);
-  for (Entry const& entry : entries) {
-    if (entry.kind != 'S') continue;
-    std::string name;
-    if (!folder.Enter(entry.path, name)) {
-      failed = {entry.path, errno, {}};
-      return;
-    }
-    // Never written (the user let the file go): nothing takes its place.
-    if (!IsThere(folder.Get(), TempEntry(name))) continue;
-    struct stat st;
-    if (fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      added.push_back({'N', entry.path});
-      continue;
-    }
-    std::string const backup = BackupEntry(name);
-    if (S_ISDIR(st.st_mode)) {
-      failed = {entry.path, EISDIR, {}};
-      return;
-    }
-    if (IsThere(folder.Get(), backup)) {
-      failed = {entry.path, EEXIST, SidePath(FolderOf(entry.path), backup)};
-      return;
-    }
-    added.push_back({'I', SidePath(FolderOf(entry.path), backup), st.st_dev, st.st_ino});
-  }
-}
-
-void MakeBackups(std::vector<Entry> const& entries, Failure& failed) {
-  FolderIdentities const identities(entries);
-  FolderWalk folder(&identities);
-  int index = 0;
-  for (Entry const& entry : entries) {
-    if (entry.kind != 'S') continue;
-    std::string name = entry.path.substr(entry.path.find_last_of('/') + 1);
-    std::string const backup = BackupEntry(name);
-    if (!identities.Has(SidePath(FolderOf(entry.path), backup))) continue;
-    int error = SeamError('L', index++);
-    bool isFolder = false;
-    if (!error && !folder.Enter(entry.path, name)) error = errno;
-    if (!error && IsThere(folder.Get(), name, &isFolder) && isFolder) error = EISDIR;
-    if (!error && linkat(folder.Get(), name.c_str(), folder.Get(), backup.c_str(), 0) != 0) error = errno;
-    if (error) {
-      failed = {entry.path, error, {}};
-      return;
-    }
-  }
 }
 
 // The sync of a volume the run writes on, on the thread that starts the disk early ('B' of the
@@ -642,18 +760,19 @@ void SyncWritten(std::vector<Entry> const& entries, MVolumeSync& volumes, Failur
   // Each folder is looked at once, however the entries interleave.
   std::unordered_set<std::string> seen;
   for (Entry const& entry : entries) {
-    if (entry.kind == 'R' || !seen.insert(FolderOf(entry.path)).second) continue;
+    Written const written = Kinds::Of(entry.kind)->written;
+    if (written == Written::Nothing || !seen.insert(FolderOf(entry.path)).second) continue;
     std::string name;
     Descriptor folder = OpenParentOf(entry.path, name);
     struct stat st;
     if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0) {
       // A folder made and gone, a tree's parent: nothing of the run's lies there to sync.
-      if (entry.kind != 'S' && entry.kind != 'N') continue;
+      if (written != Written::Data) continue;
       failed = {entry.path, errno, {}};
       return;
     }
     // A folder swapped for another since the run wrote in it: what the run wrote is not there.
-    if ((entry.kind == 'S' || entry.kind == 'N') && !identities.Holds(FolderOf(entry.path), folder.Get())) {
+    if (written == Written::Data && !identities.Holds(FolderOf(entry.path), folder.Get())) {
       failed = {entry.path, ESTALE, {}};
       return;
     }
@@ -782,11 +901,27 @@ Descriptor OpenJournal(std::string const& path, uid_t& owner, char const*& reaso
   return file;
 }
 
+// The elements of a definition, each at most one object its run writes; counted no further than
+// the allowance can use.
+std::size_t ObjectsOf(MXmlItem const* definition) {
+  std::size_t count = 0;
+  std::vector<MXmlItem const*> open;
+  if (definition) open.push_back(definition);
+  while (!open.empty() && count < MaxEntries / EntriesPerObject) {
+    MXmlItem const* const item = open.back();
+    open.pop_back();
+    ++count;
+    for (int i = 0; i < item->GetSubItemCount(); ++i) open.push_back(item->GetSubItemAt(i));
+  }
+  return count;
+}
+
 // How many entries the run of the journal at path may have written: see BaseEntries. The objects
 // are counted by the record beside it (one of its owner's, or root's, that nobody else may write),
-// each of its elements' openings at most one object.
-std::size_t EntryAllowance(std::string const& path, uid_t owner) {
-  std::size_t allowance = BaseEntries;
+// each of its elements' openings at most one object, and by the definition of the run at hand
+// (when known), whose objects an installation stopped before its record stood was writing.
+std::size_t EntryAllowance(std::string const& path, uid_t owner, MXmlItem const* definition) {
+  std::size_t allowance = std::min(BaseEntries + EntriesPerObject * ObjectsOf(definition), MaxEntries);
   std::string const end = ".journal";
   if (path.size() <= end.size() || path.compare(path.size() - end.size(), end.size(), end) != 0) return allowance;
   std::string name;
@@ -821,6 +956,33 @@ Descriptor OpenForCut(std::string const& path, int read) {
       opened.st_ino != was.st_ino)
     return Descriptor();
   return file;
+}
+
+// Finishes the run of a journal judged and read (open as file) when it reached its mark, else
+// undoes it; false when something it names is left. keptFolders: see Undo.
+bool TakeJournal(std::string const& path, int file, MSetupJournal::Reader const& reader,
+                 std::function<void(MString const&)> const& log, std::vector<std::string>& keptFolders) {
+  if (!reader.committed) {
+    Say(log, "Undoing the run of journal ", path);
+    return Undo(reader.entries, log, FolderOf(path), &keptFolders);
+  }
+  Say(log, "Finishing the run of journal ", path);
+  Failure failed;
+  int unsynced = 0;
+  Finish(reader.entries, failed, log, &unsynced);
+  bool whole = true;
+  if (unsynced) {
+    Say(log, UnsyncedText(unsynced).c_str(), path);
+    whole = false;
+  }
+  // A file that cannot take its place: what went before it is put back instead.
+  if (!failed.path.empty()) {
+    Say(log, "Undoing the run of journal ", path);
+    Descriptor const writable = OpenForCut(path, file);
+    return AbandonCommit(writable.Get(), reader.markAt, path, reader.entries, log, &keptFolders);
+  }
+  KeptFolders(reader.entries, FolderOf(path), keptFolders);
+  return whole;
 }
 
 // The entries of an open journal, read in blocks and judged line by line; false when it is no
@@ -915,7 +1077,8 @@ bool MSetupTransaction::IsSideName(std::string const& name) {
 
 MString MSetupTransaction::JournalPath(MString const& recordPath) { return MInstallationNames::JournalOf(recordPath); }
 
-MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<void(MString const&)> log)
+MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<void(MString const&)> log,
+                                     MXmlItem const* definition)
     : journalPath_(journalPath), log_(std::move(log)), volumes_(std::make_unique<MVolumeSync>(&SyncVolume)) {
   if (journalPath_.IsEmpty()) return;
   std::string normalized;
@@ -925,7 +1088,7 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
   }
   bool shortOfMemory = false;
   MString refused;
-  Recover(journalPath_, log_, &shortOfMemory, &refused);
+  Recover(journalPath_, log_, &shortOfMemory, &refused, definition);
   // The journal not judged stays: this run's would take its place.
   if (shortOfMemory) MThrow(0, "Out of memory.");
   if (!refused.IsEmpty()) MThrowText(refused, 0);
@@ -992,7 +1155,7 @@ void MSetupTransaction::AppendEntries(std::vector<Entry> entries) {
 
 void MSetupTransaction::AddFolders(std::vector<MString> const& paths) {
   std::vector<Entry> entries;
-  for (MString const& path : paths) entries.push_back({'D', Normalized(path)});
+  for (MString const& path : paths) entries.push_back({Kinds::Folder, Normalized(path)});
   if (!entries.empty()) AppendEntries(std::move(entries));
 }
 
@@ -1003,19 +1166,19 @@ bool MSetupTransaction::AddMissingFolders(MString const& path) {
   return own;
 }
 
-void MSetupTransaction::AddFolder(MString const& path) { Append('D', path); }
-void MSetupTransaction::AddNew(MString const& path) { Append('N', path); }
-void MSetupTransaction::AddTree(MString const& path) { Append('T', path); }
-void MSetupTransaction::AddRemoval(MString const& path) { Append('R', path); }
-void MSetupTransaction::AddStaged(MString const& path) { Append('S', path); }
-void MSetupTransaction::AddTouch(MString const& path) { Append('U', path); }
-void MSetupTransaction::AddModeFix(MString const& path) { Append('M', path); }
-void MSetupTransaction::AddNewIn(int folder, std::string const& path) { AddIn('N', folder, path); }
-void MSetupTransaction::AddStagedIn(int folder, std::string const& path) { AddIn('S', folder, path); }
+void MSetupTransaction::AddFolder(MString const& path) { Append(Kinds::Folder, path); }
+void MSetupTransaction::AddNew(MString const& path) { Append(Kinds::New, path); }
+void MSetupTransaction::AddTree(MString const& path) { Append(Kinds::Tree, path); }
+void MSetupTransaction::AddRemoval(MString const& path) { Append(Kinds::Removal, path); }
+void MSetupTransaction::AddStaged(MString const& path) { Append(Kinds::Staged, path); }
+void MSetupTransaction::AddTouch(MString const& path) { Append(Kinds::Touch, path); }
+void MSetupTransaction::AddModeFix(MString const& path) { Append(Kinds::ModeFix, path); }
+void MSetupTransaction::AddNewIn(int folder, std::string const& path) { AddIn(Kinds::New, folder, path); }
+void MSetupTransaction::AddStagedIn(int folder, std::string const& path) { AddIn(Kinds::Staged, folder, path); }
 
 void MSetupTransaction::AddIn(char kind, int folder, std::string path) {
   std::string const parent = FolderOf(path);
-  lastMade_ = kind == 'S' ? StagedPath(path) : path;
+  lastMade_ = kind == Kinds::Staged ? StagedPath(path) : path;
   if (parent == identifiedFolder_) {
     AppendNormalized(kind, std::move(path));
     return;
@@ -1025,7 +1188,7 @@ void MSetupTransaction::AddIn(char kind, int folder, std::string path) {
   folderShared_ = !MRootOwnership::IsWrittenOnlyBy(st, RunUserWriters());
   volumes_->Enter(folder, st.st_dev);
   std::vector<Entry> entries;
-  entries.push_back({'I', parent, st.st_dev, st.st_ino});
+  entries.push_back({Kinds::Identity, parent, st.st_dev, st.st_ino});
   entries.push_back({kind, std::move(path)});
   AppendEntries(std::move(entries));
   identifiedFolder_ = parent;
@@ -1049,14 +1212,14 @@ void MSetupTransaction::ListFilesIn(int folder, std::string const& folderPath, s
     closedir(listing);
   }
   std::vector<Entry> entries;
-  if (folderPath != identifiedFolder_) entries.push_back({'I', folderPath, st.st_dev, st.st_ino});
+  if (folderPath != identifiedFolder_) entries.push_back({Kinds::Identity, folderPath, st.st_dev, st.st_ino});
   std::string const prefix = folderPath == "/" ? "/" : folderPath + "/";
   for (std::string const& name : names) {
     auto const found = standing.find(name);
     // A folder (or what the listing cannot tell) is looked at when its file is made, and so is a
     // file with an item at its staged name.
     if (found != standing.end() && (found->second || standing.count(TempEntry(name)))) continue;
-    char const kind = found == standing.end() ? 'N' : 'S';
+    char const kind = found == standing.end() ? Kinds::New : Kinds::Staged;
     if (!listed.emplace(name, kind).second) continue;
     entries.push_back({kind, prefix + name});
   }
@@ -1069,13 +1232,13 @@ void MSetupTransaction::AddMadeFile(int file) {
   if (!folderShared_ || lastMade_.empty()) return;
   struct stat st;
   if (fstat(file, &st) != 0) return;
-  AppendEntries({{'I', lastMade_, st.st_dev, st.st_ino}});
+  AppendEntries({{Kinds::Identity, lastMade_, st.st_dev, st.st_ino}});
 }
 
 void MSetupTransaction::AddWritten(std::size_t bytes) { volumes_->Written(bytes); }
 
 void MSetupTransaction::AddFolderIdentity(MString const& folder, dev_t device, ino_t inode) {
-  AppendEntries({{'I', Normalized(folder), device, inode}});
+  AppendEntries({{Kinds::Identity, Normalized(folder), device, inode}});
 }
 
 void MSetupTransaction::AddMade(MString const& path) {
@@ -1084,7 +1247,7 @@ void MSetupTransaction::AddMade(MString const& path) {
   Descriptor folder = OpenParentOf(normalized, name);
   struct stat st;
   if (folder.Get() < 0 || fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-  AppendEntries({{'I', normalized, st.st_dev, st.st_ino}});
+  AppendEntries({{Kinds::Identity, normalized, st.st_dev, st.st_ino}});
 }
 
 void MSetupTransaction::StageRecord(MXmlItem const& record, MString const& path) {
@@ -1098,7 +1261,7 @@ void MSetupTransaction::StageRecord(MXmlItem const& record, MString const& path)
     file.Create(folder, temp);
   struct stat st;
   if (fstat(file.GetDescriptor(), &st) == 0) {
-    AppendEntries({{'I', StagedPath(Normalized(path)), st.st_dev, st.st_ino}});
+    AppendEntries({{Kinds::Identity, StagedPath(Normalized(path)), st.st_dev, st.st_ino}});
   }
   try {
     record.Save(file, 0, MString("utf-8"));
@@ -1112,10 +1275,10 @@ void MSetupTransaction::StageRecord(MXmlItem const& record, MString const& path)
 void MSetupTransaction::Commit() {
   Failure failed;
   std::vector<Entry> added;
-  PlanBackups(entries_, added, failed);
+  RunStage(Stage::PlanBackups, entries_, failed, &added);
   if (!failed.path.empty()) ThrowNotReplaced(failed, entries_);
   if (!added.empty()) AppendEntries(std::move(added));
-  MakeBackups(entries_, failed);
+  RunStage(Stage::LinkBackups, entries_, failed);
   if (!failed.path.empty()) ThrowNotReplaced(failed, entries_);
   // The backups are on the disk with the data before the mark: an undo after it needs them.
   SyncWritten(entries_, *volumes_, failed);
@@ -1207,10 +1370,10 @@ void MSetupTransaction::RemoveJournal() {
 
 std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
                                                 std::function<void(MString const&)> const& log, bool* shortOfMemory,
-                                                MString* refused) {
+                                                MString* refused, MXmlItem const* definition) {
   std::vector<MString> kept;
   try {
-    kept = RecoverJournal(journalPath, log, refused);
+    kept = RecoverJournal(journalPath, log, refused, definition);
   } catch (std::bad_alloc&) {
     // The journal stays for a run that has the memory to judge it.
     kept.clear();
@@ -1232,7 +1395,7 @@ std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
 
 std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPath,
                                                        std::function<void(MString const&)> const& log,
-                                                       MString* refused) {
+                                                       MString* refused, MXmlItem const* definition) {
   std::vector<MString> kept;
   std::string path;
   if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath), path) || path == "/") return kept;
@@ -1250,7 +1413,7 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
     Say(log, "Journal is not this user's own: ", path);
     return kept;
   }
-  MSetupJournal::Reader reader(EntryAllowance(path, owner));
+  MSetupJournal::Reader reader(EntryAllowance(path, owner, definition));
   if (!ReadEntries(file.Get(), reader)) {
     if (reader.tooMany) {
       MString text(TooManyEntriesText);
@@ -1262,29 +1425,8 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
     Say(log, "Journal is damaged: ", path);
     return kept;
   }
-  bool whole = true;
   std::vector<std::string> keptFolders;
-  if (reader.committed) {
-    Say(log, "Finishing the run of journal ", path);
-    Failure failed;
-    int unsynced = 0;
-    Finish(reader.entries, failed, log, &unsynced);
-    if (unsynced) {
-      Say(log, UnsyncedText(unsynced).c_str(), path);
-      whole = false;
-    }
-    // A file that cannot take its place: what went before it is put back instead.
-    if (!failed.path.empty()) {
-      Say(log, "Undoing the run of journal ", path);
-      Descriptor const writable = OpenForCut(path, file.Get());
-      whole = AbandonCommit(writable.Get(), reader.markAt, path, reader.entries, log, &keptFolders);
-    } else {
-      KeptFolders(reader.entries, FolderOf(path), keptFolders);
-    }
-  } else {
-    Say(log, "Undoing the run of journal ", path);
-    whole = Undo(reader.entries, log, FolderOf(path), &keptFolders);
-  }
+  bool const whole = TakeJournal(path, file.Get(), reader, log, keptFolders);
   std::string name;
   Descriptor folder = OpenParentOf(path, name);
   if (whole && folder.Get() >= 0) unlinkat(folder.Get(), name.c_str(), 0);

@@ -42,9 +42,10 @@ public:
   // rights leaves the list in memory (a run that may not write there writes nothing there
   // either); any other failure throws the file's error, and an earlier journal the memory cannot
   // judge throws "Out of memory." and stays, as does one of more entries than a run writes (see
-  // Recover), which throws the word that says so. Empty: no journal.
+  // Recover), which throws the word that says so. Empty: no journal. definition: the run's, see
+  // Recover.
   explicit MSetupTransaction(MString const& journalPath = MString(),
-                             std::function<void(MString const&)> log = {});
+                             std::function<void(MString const&)> log = {}, MXmlItem const* definition = nullptr);
   ~MSetupTransaction();
   MSetupTransaction(MSetupTransaction const&) = delete;
   MSetupTransaction& operator=(MSetupTransaction const&) = delete;
@@ -129,10 +130,12 @@ public:
   // is judged before it is read and read no further than its first line that is no journal's; a
   // want of memory leaves it, says "Out of memory." and sets shortOfMemory (when given).
   // A journal of more entries than a run of this installation writes (a few per object its record
-  // names) is refused as soon as its reading passes them: it stays, and the word that says so goes
-  // to log and to refused (when given).
+  // names, or the definition of the caller's run, when given: an installation stopped before its
+  // record stood leaves none) is refused as soon as its reading passes them: it stays, and the word
+  // that says so goes to log and to refused (when given).
   static std::vector<MString> Recover(MString const& journalPath, std::function<void(MString const&)> const& log = {},
-                                      bool* shortOfMemory = nullptr, MString* refused = nullptr);
+                                      bool* shortOfMemory = nullptr, MString* refused = nullptr,
+                                      MXmlItem const* definition = nullptr);
   // The journal beside a record.
   static MString JournalPath(MString const& recordPath);
   // The entry name a staged file is written under in its folder (deterministic, so that a
@@ -145,7 +148,7 @@ public:
   static bool IsSideName(std::string const& name);
 
   struct Entry {
-    // The kind's letter (see MSetupJournal::Kinds)
+    // The kind's letter (see MSetupEntryKinds)
     char kind;
     std::string path;  // normalized, as the system receives it
     dev_t device = 0;  // 'I' only
@@ -154,7 +157,8 @@ public:
 
 private:
   static std::vector<MString> RecoverJournal(MString const& journalPath,
-                                             std::function<void(MString const&)> const& log, MString* refused);
+                                             std::function<void(MString const&)> const& log, MString* refused,
+                                             MXmlItem const* definition);
   void Append(char kind, MString const& path);
   void AppendNormalized(char kind, std::string path);
   // One write of the journal for all of them.

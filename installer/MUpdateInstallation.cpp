@@ -325,7 +325,7 @@ void MUpdateInstallerWindow::CommitEntry(MXmlItem& entry, bool package, MLargeRe
   // finished or undone by the next run that takes the installation's lock.
   MString const statePath = MInstallationRecord::PathIn(MFile::GetCurrentPath());
   MSetupTransaction transaction(MSetupTransaction::JournalPath(statePath),
-                                [this](MString const& line) { engine.Log(line); });
+                                [this](MString const& line) { engine.Log(line); }, &run);
   // Root's own installation below someone else's folder: the writes land in the folder judged, or
   // the commit fails (a folder swapped in since is another's).
   if (held.valid) transaction.AddFolderIdentity(MFile::GetCurrentPath(), held.device, held.inode);

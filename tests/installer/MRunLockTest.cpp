@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "installer/MRunLock.h"
+#include "installer/MSetupTransaction.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
+#include "io/MXmlItem.h"
 #include "SetupTestSupport.h"
 #include "tests/support/MChildProcess.h"
 
@@ -118,6 +122,90 @@ TEST_F(RunLockTest, AJournalMemoryCannotHoldIsToldAndKept) {
     });
     EXPECT_EQ(child, row.said);
     EXPECT_EQ(temp.ReadFile("p/setup.state.journal").size(), lines.size());
+  }
+}
+
+// What a fresh installation in a folder others may write leaves of each file it made in folder
+// (its line and its identity) when stopped before its record stood: the journal's text, written
+// beside the files; empty when a file could not be made.
+std::string PlantStoppedInstallation(std::string const& folder, int files) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::string lines = "msetup-journal 2\n";
+  for (int i = 0; i < files; ++i) {
+    std::string const path = folder + "/f" + std::to_string(i);
+    int const file = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    struct stat st;
+    if (file < 0 || fstat(file, &st) != 0) return std::string();
+    close(file);
+    lines += "N " + path + "\nI " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + path + "\n";
+  }
+  std::ofstream(folder + "/setup.state.journal", std::ios::binary) << lines;
+  return chmod((folder + "/setup.state.journal").c_str(), 0600) == 0 ? lines : std::string();
+}
+
+// A definition whose files list names that many files in folder (read from a file beside it).
+std::unique_ptr<MXmlItem> DefinitionOf(std::string const& folder, int files) {
+  std::string text = "<s><files currentpath=\"" + folder + "\">";
+  for (int i = 0; i < files; ++i) text += "<file name=\"f" + std::to_string(i) + "\" op=\"create\"/>";
+  std::string const path = folder + ".xml";
+  std::ofstream(path, std::ios::binary) << text << "</files></s>";
+  auto definition = std::make_unique<MXmlItem>();
+  definition->Load(Utf8(path));
+  return definition;
+}
+
+// A fresh installation stopped before its record stood leaves a journal of a few entries per file
+// it wrote and no record to count them by: the next run of the same definition (taking the lock
+// to install, or taking back the stopped run when the folder is chosen) undoes it when that
+// definition names as many objects, and still refuses it, kept, for one that names few.
+TEST_F(RunLockTest, AStoppedFreshInstallationsJournalIsBoundedByTheRunsDefinition) {
+  // Two entries a file: more than a run without a record or a definition may write.
+  constexpr int Files = 34000;
+  static_assert(2 * Files > 1 << 16);
+  std::string const folder = temp.At("p");
+  std::string const journal = folder + "/setup.state.journal";
+  std::string const refused =
+      "Journal holds more entries than a run of this installation writes: " + journal;
+  std::unique_ptr<MXmlItem> const few = DefinitionOf(folder, 10), asMany = DefinitionOf(folder, Files);
+  struct Row {
+    char const* what;
+    MXmlItem const* run;  // its definition
+    bool lock;            // the road: the lock taken to install, else the stopped run taken back
+  } const rows[] = {
+      {"few named, the lock", few.get(), true},
+      {"few named, taken back", few.get(), false},
+      {"as many named, the lock", asMany.get(), true},
+      {"as many named, taken back", asMany.get(), false},
+  };
+  std::string lines;
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    // A refused journal leaves all as it was for the next row.
+    if (!std::filesystem::exists(journal)) lines = PlantStoppedInstallation(folder, Files);
+    ASSERT_FALSE(lines.empty());
+    boxes.clear();
+    Answer(0);
+    MFileLock lock;
+    bool const taken = row.lock ? MTakeRunLock(lock, Utf8(folder + "/setup.state"), nullptr, row.run)
+                                : MTakeBackStoppedRun(Utf8(folder), row.run);
+    bool const undone = row.run == asMany.get();
+    EXPECT_EQ(taken, undone);
+    if (row.lock && !undone) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, refused);
+    }
+    if (lock.IsLocked()) {
+      lock.Unlock();
+      lock.RemoveFile();
+    }
+    EXPECT_EQ(std::filesystem::exists(folder + "/f0"), !undone);
+    EXPECT_EQ(std::filesystem::exists(folder + "/f" + std::to_string(Files - 1)), !undone);
+    if (undone) {
+      EXPECT_FALSE(std::filesystem::exists(journal));
+    } else {
+      EXPECT_EQ(temp.ReadFile("p/setup.state.journal"), lines) << "kept as it was";
+    }
   }
 }
 

@@ -606,6 +606,69 @@ TEST_F(TransactionTest, AnItemAtABackupNameIsNeverTakenForTheRunsBackup) {
   }
 }
 
+// The run's own backup, its identity recorded, swapped for another file before the undo of a commit
+// that failed after the file was replaced (the user's own, or another user's in a sticky folder):
+// the undo leaves the item where it is and names it, and the file at the original name keeps what
+// the run put there rather than the item's data.
+std::string swappedBackup;
+uid_t swappedOwner = 0;
+// Renamed over the backup: made while the backup still holds its inode, so never given its number.
+int SwapTheBackup() {
+  std::string const item = swappedBackup + ".item";
+  FILE* file = fopen(item.c_str(), "w");
+  if (!file) return EIO;
+  fputs("someone's", file);
+  fclose(file);
+  if (chown(item.c_str(), swappedOwner, static_cast<gid_t>(-1)) != 0) return errno;
+  return rename(item.c_str(), swappedBackup.c_str()) == 0 ? 0 : errno;
+}
+
+TEST_F(TransactionTest, ABackupSwappedBeforeTheUndoIsNeverTakenForTheOldData) {
+  struct passwd const* nobody = getpwnam("nobody");
+  bool const otherUsers[] = {false, true};
+  for (bool otherUser : otherUsers) {
+    SCOPED_TRACE(otherUser ? "another user's file in a sticky folder" : "the user's own other file");
+    if (otherUser && (geteuid() != 0 || !nobody)) GTEST_SKIP() << "needs root and the user nobody";
+    InstallFirstWithRecord();
+    if (otherUser) {
+      ASSERT_EQ(chmod((T() + "/D").c_str(), 01777), 0);
+    }
+    swappedBackup = T() + "/D/.a.txt.msetup-old";
+    swappedOwner = otherUser ? nobody->pw_uid : geteuid();
+    // a.txt is replaced, sub/c.txt fails; the backup is swapped as the commit is given up.
+    seamSteps = {{'R', 1, [] { return EIO; }}, {'C', 0, SwapTheBackup}};
+    MSetCommitStepForTests(&AtCommitSteps);
+    std::vector<std::string> said;
+    bool whole = true;
+    std::string const error = Thrown([&] {
+      Load(WithMore(""));
+      engine = std::make_unique<MSetupProcessing>();
+      MSetupTransaction transaction(temp.M("t/D/setup.state.journal"),
+                                    [&](MString const& line) { said.push_back(Text(line)); });
+      engine->transaction = &transaction;
+      engine->Process(&Definition(), library.get(), phase, object, fileBar, totalBar, 0);
+      try {
+        transaction.Commit();
+      } catch (...) {
+        whole = transaction.RollBack();
+        throw;
+      }
+    });
+    MSetCommitStepForTests(nullptr);
+    EXPECT_NE(error.find(T() + "/D/sub/c.txt"), std::string::npos) << error;
+    EXPECT_FALSE(whole);
+    std::string const line = "Left, as nothing shows that the stopped run made it: " + swappedBackup;
+    EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
+    EXPECT_EQ(temp.ReadFile("t/D/a.txt"), "new a") << "not the item's data";
+    EXPECT_EQ(temp.ReadFile("t/D/.a.txt.msetup-old"), "someone's");
+    EXPECT_EQ(temp.ReadFile("t/D/sub/c.txt"), "old c");
+    struct stat st;
+    ASSERT_EQ(stat(swappedBackup.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, swappedOwner);
+    EXPECT_TRUE(temp.Present("t/D/setup.state.journal")) << "the run is not whole: its journal stays";
+  }
+}
+
 // An update over hundreds of files in several folders (their old data removed by several
 // threads at the commit) leaves each with its new data and no name of the run's own.
 TEST_F(TransactionTest, AnUpdateOfManyFilesLeavesOnlyTheirNewData) {
