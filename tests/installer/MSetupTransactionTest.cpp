@@ -522,28 +522,53 @@ TEST_F(TransactionTest, AJournalStaysWhileTheDiskHasNotTakenTheRenames) {
 
 // The disk starts writing a large run's data while the run goes on; an error it reports then is
 // the commit's, though the disk reports it once: the commit fails with the disk's word and the
-// update is undone, the installed files as they were. A run written without that error commits.
+// update is undone, the installed files as they were. A run killed during that sync is undone by
+// the next run; one written without an error commits.
 TEST_F(TransactionTest, AWriteErrorTheDiskReportedEarlyFailsTheCommit) {
-  for (bool const fails : {true, false}) {
-    SCOPED_TRACE(fails ? "the early sync fails" : "the early sync succeeds");
+  // The disk tells an error once: the commit's own sync then succeeds.
+  static int failures;
+  struct Row {
+    char const* what;
+    int (*early)();
+    bool fails;
+    bool killed;
+  } const rows[] = {
+      {"the early sync fails", [] { return failures-- > 0 ? EIO : 0; }, true, false},
+      {"the early sync succeeds", [] { return 0; }, false, false},
+      {"killed during the early sync", Kill, false, true},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
     Tree const before = InstallFirstWithRecord();
-    // The disk tells an error once: the commit's own sync then succeeds.
-    static int failures;
-    failures = fails ? 1 : 0;
-    seamSteps = {{'B', 0, [] { return failures-- > 0 ? EIO : 0; }}};
+    failures = 1;
+    seamSteps = {{'B', 0, row.early}};
+    auto const update = [&] {
+      return Thrown([&] {
+        Load(WithMore(""));
+        engine = std::make_unique<MSetupProcessing>();
+        MSetupTransaction transaction(temp.M("t/D/setup.state.journal"));
+        engine->transaction = &transaction;
+        engine->Process(&Definition(), library.get(), phase, object, fileBar, totalBar, 0);
+        // As if the files had been large: the early sync runs on its thread now.
+        transaction.AddWritten(std::size_t(64) << 20);
+        transaction.Commit();
+      });
+    };
+    if (row.killed) {
+      EXPECT_EQ(MRunInChild([&] {
+                  MSetCommitStepForTests(&AtCommitSteps);
+                  update();
+                  return std::string("not killed");
+                }),
+                "");
+      ASSERT_NO_FATAL_FAILURE(NextRunTakesTheLock());
+      EXPECT_EQ(Snapshot(T()), before);
+      continue;
+    }
     MSetCommitStepForTests(&AtCommitSteps);
-    std::string const error = Thrown([&] {
-      Load(WithMore(""));
-      engine = std::make_unique<MSetupProcessing>();
-      MSetupTransaction transaction(temp.M("t/D/setup.state.journal"));
-      engine->transaction = &transaction;
-      engine->Process(&Definition(), library.get(), phase, object, fileBar, totalBar, 0);
-      // As if the files had been large: the early sync runs on its thread now.
-      transaction.AddWritten(std::size_t(64) << 20);
-      transaction.Commit();
-    });
+    std::string const error = update();
     MSetCommitStepForTests(nullptr);
-    if (fails) {
+    if (row.fails) {
       EXPECT_EQ(error, "Could not write to the disk that holds \"" + T() + "\": " + strerror(EIO) + ".");
       EXPECT_EQ(Snapshot(T()), before);
     } else {
