@@ -15,19 +15,16 @@ constexpr std::size_t WriteAhead = std::size_t(32) << 20;
 
 MVolumeSync::MVolumeSync(int (*early)(int)) : early_(early) {}
 
-MVolumeSync::~MVolumeSync() {
-  Stop();
-  for (Volume const& volume : volumes_) close(volume.descriptor);
-}
+MVolumeSync::~MVolumeSync() { Stop(); }
 
 void MVolumeSync::Enter(int folder, dev_t device) {
   for (current_ = 0; current_ < volumes_.size(); ++current_)
     if (volumes_[current_].device == device) return;
   // A folder descriptor may only name its folder: syncing needs one opened for reading.
-  int const descriptor = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return;
+  MFileSystem::Descriptor descriptor(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (descriptor.Get() < 0) return;
   std::lock_guard lock(mutex_);
-  volumes_.push_back({device, descriptor, 0, false});
+  volumes_.push_back({device, std::move(descriptor), 0, false});
 }
 
 void MVolumeSync::Written(std::size_t bytes) {
@@ -55,7 +52,7 @@ int MVolumeSync::Sync(dev_t device) {
   for (Volume& volume : volumes_) {
     if (volume.device != device) continue;
     if (volume.error) return volume.error;
-    return syncfs(volume.descriptor) == 0 ? 0 : (volume.error = errno);
+    return syncfs(volume.descriptor.Get()) == 0 ? 0 : (volume.error = errno);
   }
   return -1;
 }
@@ -83,7 +80,7 @@ void MVolumeSync::Loop() {
       continue;
     }
     wanted->wanted = false;
-    int const descriptor = wanted->descriptor;
+    int const descriptor = wanted->descriptor.Get();
     std::size_t const at = static_cast<std::size_t>(wanted - volumes_.data());
     lock.unlock();
     int const error = early_(descriptor) == 0 ? 0 : errno;

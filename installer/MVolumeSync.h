@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "io/MFileSystem.h"
+
 // The volumes a run writes files on. Each is synced through one descriptor opened when the run
 // first writes there, so a write error the disk reports any time after (also for data it wrote
 // before the commit asked) is told at the commit. Once the run has written a good deal, a thread
@@ -34,7 +36,7 @@ public:
 private:
   struct Volume {
     dev_t device;
-    int descriptor;
+    MFileSystem::Descriptor descriptor;
     int error;
     bool wanted;
   };
