@@ -668,7 +668,7 @@ TEST_P(X11UnmanagedTest, AFloodOfEventsLeavesTheTickRunning) {
   EXPECT_LE(gaps.secondCpu, 50 * slower);
   EXPECT_LE(gaps.cpu, 500);
   // The clock also counts the waits for a core and for the server, long on a loaded machine.
-  EXPECT_LE(gaps.wall, 750);
+  EXPECT_LE(gaps.wall, std::max(750LL, 100 * slower));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, X11ManagedTest, ::testing::Values(false, true),
