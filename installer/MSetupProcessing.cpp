@@ -699,11 +699,15 @@ bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath
   std::string stagedName, stagedPath;
   MString const staged = MSetupTransaction::TempName(entry);
   if (!into.GetEntryPath(staged, stagedName, stagedPath)) ThrowNotCreated(fullPath);
-  MFileSystem::Kind const standing = KindAt(into, stagedName);
-  if (standing == MFileSystem::Kind::Folder) ThrowNotCreated(fullPath);
-  if (standing != MFileSystem::Kind::None) ThrowSideNameTaken(fullPath, staged);
+  // Listed, the folder's reading found nothing at the staged name: the exclusive creation tells
+  // of anything put there since.
+  auto const throwTaken = [&] {
+    if (KindAt(into, stagedName) == MFileSystem::Kind::Folder) ThrowNotCreated(fullPath);
+    ThrowSideNameTaken(fullPath, staged);
+  };
+  if (!listed && KindAt(into, stagedName) != MFileSystem::Kind::None) throwTaken();
   if (!listed) txn_->AddStagedIn(into.GetDescriptor(), path);
-  if (!target.CreateNew(into, staged, mode)) ThrowSideNameTaken(fullPath, staged);
+  if (!target.CreateNew(into, staged, mode)) throwTaken();
   if (!listed) txn_->AddMadeFile(target.GetDescriptor());
   return true;
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <string_view>
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <new>
@@ -351,6 +353,10 @@ public:
     Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (readable.Get() >= 0) volumes_.emplace(st.st_dev, std::move(readable));
   }
+  // The volumes another share of the stage renamed on.
+  void Take(RenamedVolumes& other) {
+    for (auto& [device, folder] : other.volumes_) volumes_.emplace(device, std::move(folder));
+  }
   // False, with the errno, when a volume did not take what the commit did.
   bool Sync(int& error) {
     for (auto& [device, folder] : volumes_) {
@@ -617,12 +623,78 @@ bool RunStage(Stage stage, std::vector<Entry> const& entries, Kinds::Committing&
   return true;
 }
 
+// The threads a stage bound by the processor shares its list among: one a processor the run may
+// use, a few at most.
+std::size_t ProcessorShares() {
+  constexpr std::size_t MaxShares = 4;
+  cpu_set_t usable;
+  if (sched_getaffinity(0, sizeof usable, &usable) != 0) return 1;
+  return std::clamp<std::size_t>(static_cast<std::size_t>(CPU_COUNT(&usable)), 1, MaxShares);
+}
+
+// The stage's step of each entry as RunStage takes them, a long list shared among up to
+// maxShares threads, a run of entries each: an entry's steps touch only its own names, so the
+// runs go on side by side. Threads start with this one's file rights. A run that stops stops the
+// others at their next entry; of the stops met, the first in the journal's order is the one told,
+// and what the runs add and leave comes in that order. The list's last step is taken alone, once all others
+// stand, as the walk in order takes it (the installation's record is staged last).
+bool RunShared(Stage stage, std::vector<Entry> const& entries, std::size_t maxShares, Kinds::Committing& commit) {
+  constexpr std::size_t MinShare = 64;
+  std::vector<std::pair<Entry const*, Kinds::CommitStep>> steps;
+  for (Entry const& entry : entries)
+    if (Kinds::CommitStep const act = StepOf(entry, stage)) steps.emplace_back(&entry, act);
+  std::size_t const shares = std::clamp<std::size_t>(steps.size() / MinShare, 1, maxShares);
+  if (shares == 1) return RunStage(stage, entries, commit);
+  std::pair<Entry const*, Kinds::CommitStep> const last = steps.back();
+  steps.pop_back();
+  std::vector<std::unique_ptr<Kinds::Committing>> runs;
+  for (std::size_t share = 0; share < shares; ++share)
+    runs.push_back(std::make_unique<Kinds::Committing>(commit.identities, commit.log));
+  std::atomic<bool> stopped{false};
+  auto const take = [&steps, &runs, &stopped](std::size_t share, std::size_t from, std::size_t to) {
+    Kinds::Committing& run = *runs[share];
+    for (std::size_t at = from; at < to && !stopped.load(std::memory_order_relaxed); ++at) {
+      if (!steps[at].second(*steps[at].first, run)) {
+        stopped = true;
+        return;
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  std::size_t from = 0;
+  std::size_t share = 0;
+  for (; share + 1 < shares; ++share) {
+    std::size_t const to = steps.size() * (share + 1) / shares;
+    try {
+      threads.emplace_back(take, share, from, to);
+    } catch (std::system_error&) {
+      // No thread to be had: this one takes the rest.
+      break;
+    }
+    from = to;
+  }
+  take(share, from, steps.size());
+  for (std::thread& thread : threads) thread.join();
+  bool failed = false;
+  for (auto& run : runs) {
+    commit.added.insert(commit.added.end(), std::make_move_iterator(run->added.begin()),
+                        std::make_move_iterator(run->added.end()));
+    commit.left.insert(commit.left.end(), run->left.begin(), run->left.end());
+    commit.volumes.Take(run->volumes);
+    if (!failed && !run->failed.path.empty()) {
+      commit.failed = std::move(run->failed);
+      failed = true;
+    }
+  }
+  return !failed && last.second(*last.first, commit);
+}
+
 // A stage of the commit before its mark on the entries as they are; failed tells where it stopped,
 // added gets the entries it adds.
 void RunStage(Stage stage, std::vector<Entry> const& entries, Failure& failed, std::vector<Entry>* added = nullptr) {
   FolderIdentities const identities(entries);
   Kinds::Committing commit(identities);
-  if (!RunStage(stage, entries, commit)) failed = std::move(commit.failed);
+  if (!RunShared(stage, entries, ProcessorShares(), commit)) failed = std::move(commit.failed);
   if (added) *added = std::move(commit.added);
 }
 
@@ -676,42 +748,6 @@ bool AbandonCommit(int journal, off_t markAt, std::string const& journalPath, st
   return Undo(entries, log, FolderOf(journalPath), kept);
 }
 
-// The backups of the files that took their places go (left names those that are no backups of the
-// run's). A removal may wait on the disk (a volume that discards what is freed at once), so a long
-// list is shared among a few threads, a run of entries each; threads start with this one's file
-// rights.
-void RemoveBackups(std::vector<Entry> const& entries, FolderIdentities const& identities,
-                   std::vector<std::string>& left) {
-  constexpr std::size_t MaxThreads = 4;
-  constexpr std::size_t MinShare = 64;
-  std::vector<std::pair<Entry const*, Kinds::CommitStep>> backedUp;
-  for (Entry const& entry : entries)
-    if (Kinds::CommitStep const act = StepOf(entry, Stage::RemoveBackups)) backedUp.emplace_back(&entry, act);
-  std::size_t const shares = std::clamp<std::size_t>(backedUp.size() / MinShare, 1, MaxThreads);
-  std::vector<std::vector<std::string>> leftBy(shares);
-  auto const remove = [&backedUp, &identities, &leftBy](std::size_t share, std::size_t from, std::size_t to) {
-    Kinds::Committing commit(identities);
-    for (std::size_t at = from; at < to; ++at) backedUp[at].second(*backedUp[at].first, commit);
-    leftBy[share] = std::move(commit.left);
-  };
-  std::vector<std::thread> threads;
-  std::size_t from = 0;
-  std::size_t share = 1;
-  for (; share < shares; ++share) {
-    std::size_t const to = backedUp.size() * share / shares;
-    try {
-      threads.emplace_back(remove, share, from, to);
-    } catch (std::system_error&) {
-      // No thread to be had: this one removes the rest.
-      break;
-    }
-    from = to;
-  }
-  remove(0, from, backedUp.size());
-  for (std::thread& thread : threads) thread.join();
-  for (auto& some : leftBy) left.insert(left.end(), some.begin(), some.end());
-}
-
 // Takes the commit's stages after its mark: every staged file in its place, then the backups
 // dropped, the removals and the changes of what stood taken, and the volumes it renamed on synced,
 // as the mark was before the renames, so that the journal goes only once the disk has the commit
@@ -721,13 +757,16 @@ void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
             int* unsynced = nullptr) {
   FolderIdentities const identities(entries);
   Kinds::Committing commit(identities, log);
-  if (!RunStage(Stage::Renames, entries, commit)) {
+  if (!RunShared(Stage::Renames, entries, ProcessorShares(), commit)) {
     failed = std::move(commit.failed);
     return;
   }
-  std::vector<std::string> left;
-  RemoveBackups(entries, identities, left);
-  for (std::string const& path : left) Say(log, "Left, as nothing shows that the stopped run made it: ", path);
+  // A removal waits on the disk (a volume that discards what is freed at once): more of them go
+  // on at a time than there are processors.
+  constexpr std::size_t BackupRemovalShares = 16;
+  RunShared(Stage::RemoveBackups, entries, BackupRemovalShares, commit);
+  for (std::string const& path : commit.left)
+    Say(log, "Left, as nothing shows that the stopped run made it: ", path);
   RunStage(Stage::Removals, entries, commit);
   RunStage(Stage::Changes, entries, commit);
   int error = SeamError('S', 0);

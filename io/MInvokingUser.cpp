@@ -25,8 +25,9 @@ Reading Read(char const* text) {
 }
 
 std::string ProcessText() {
-  char const* text = geteuid() == 0 ? std::getenv("PKEXEC_UID") : nullptr;
-  return text ? text : "";
+  // The variable first: most runs have none, and ask the system nothing for each file.
+  char const* text = std::getenv("PKEXEC_UID");
+  return text && geteuid() == 0 ? text : "";
 }
 
 Reading ReadProcess() {

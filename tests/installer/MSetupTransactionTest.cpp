@@ -432,6 +432,64 @@ int Kill() {
   return 0;
 }
 
+// An update of many files: the commit's steps on them are shared among threads. Wherever a step
+// fails or the run is killed, the installation is as before (a link before the mark) or, killed
+// once the renames have begun, as after the next run; no backup or staged file is left.
+TEST_F(TransactionTest, ACommitOfManyFilesIsWholeWhereverItsSharedStepsStop) {
+  auto const definition = [](char const* content) {
+    std::string xml = "<s><files enabled=\"1\" currentpath=\"{T}/D\">";
+    for (int folder = 0; folder < 6; ++folder) {
+      xml += "<dir name=\"f" + std::to_string(folder) + "\" op=\"create\">";
+      for (int file = 0; file < 50; ++file)
+        xml += "<file name=\"x" + std::to_string(file) + "\" op=\"create\" content=\"" + content + "\"/>";
+      xml += "</dir>";
+    }
+    return xml + "</files></s>";
+  };
+  auto const installFirst = [&] {
+    std::filesystem::remove_all(T());
+    Load(definition("old"));
+    Install();
+    temp.WriteFile("t/D/setup.state", "old record");
+    return Snapshot(T());
+  };
+  Tree const before = installFirst();
+  ASSERT_EQ(Thrown([&] { RunUpdate(definition("new"), true); }), "");
+  Tree const after = Snapshot(T());
+  ASSERT_EQ(after.size(), before.size()) << "nothing left beside the files";
+  EXPECT_EQ(after.at("D/f5/x49"), "new");
+
+  struct Row {
+    char const* what;
+    char step;
+    int index;
+    int (*action)();
+    bool killed;
+  } const rows[] = {
+      {"a link fails", 'L', 7, [] { return EPERM; }, false},
+      {"a rename fails", 'R', 7, [] { return EBUSY; }, false},
+      {"killed while linking", 'L', 7, Kill, true},
+      {"killed while renaming", 'R', 7, Kill, true},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_EQ(installFirst(), before);
+    seamWhat = row.step;
+    seamIndex = row.index;
+    seamAction = row.action;
+    std::string const child = MRunInChild([&] {
+      MSetCommitStepForTests(&AtCommitStep);
+      std::string const error = Thrown([&] { RunUpdate(definition("new"), true); });
+      return row.killed ? std::string("not killed") : error.rfind("File \"" + T() + "/D/f", 0) == 0 ? "" : error;
+    });
+    EXPECT_EQ(child, "");
+    if (row.killed) {
+      ASSERT_NO_FATAL_FAILURE(NextRunTakesTheLock());
+    }
+    EXPECT_EQ(Snapshot(T()), row.killed && row.step == 'R' ? after : before);
+  }
+}
+
 // A commit given up once its mark may be on the disk (the mark's sync failed, a rename failed in
 // the commit or in the next run's recovery) cuts the mark before it undoes anything: killed at any
 // step of that undo, the run is undone by the next run, never finished over half-undone files. A
