@@ -520,10 +520,13 @@ bool LinkBackup(Entry const& entry, Kinds::Committing& commit) {
   if (!commit.identities.Has(SidePath(FolderOf(entry.path), backup))) return true;
   FolderWalk& folder = commit.folder;
   int error = SeamError('L', commit.index++);
-  bool isFolder = false;
   if (!error && !folder.Enter(entry.path, name)) error = errno;
-  if (!error && IsThere(folder.Get(), name, &isFolder) && isFolder) error = EISDIR;
-  if (!error && linkat(folder.Get(), name.c_str(), folder.Get(), backup.c_str(), 0) != 0) error = errno;
+  if (!error && linkat(folder.Get(), name.c_str(), folder.Get(), backup.c_str(), 0) != 0) {
+    error = errno;
+    // Refused for a folder put in the file's place since: told as such.
+    bool isFolder = false;
+    if (IsThere(folder.Get(), name, &isFolder) && isFolder) error = EISDIR;
+  }
   return !error || commit.Fail(entry.path, error);
 }
 
@@ -535,9 +538,10 @@ bool RenameStaged(Entry const& entry, Kinds::Committing& commit) {
   if (error) return commit.Fail(entry.path, error);
   commit.volumes.Add(folder);
   std::string const temp = TempEntry(name);
+  if (renameat(folder.Get(), temp.c_str(), folder.Get(), name.c_str()) == 0) return true;
+  error = errno;
   // Gone already: this entry was finished before the run was stopped.
-  if (!IsThere(folder.Get(), temp)) return true;
-  return renameat(folder.Get(), temp.c_str(), folder.Get(), name.c_str()) == 0 || commit.Fail(entry.path, errno);
+  return (error == ENOENT && !IsThere(folder.Get(), temp)) || commit.Fail(entry.path, error);
 }
 
 // The backup of a file that took its place goes while it is the file the journal recorded; left
@@ -763,7 +767,7 @@ void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
   }
   // A removal waits on the disk (a volume that discards what is freed at once): more of them go
   // on at a time than there are processors.
-  constexpr std::size_t BackupRemovalShares = 16;
+  constexpr std::size_t BackupRemovalShares = 32;
   RunShared(Stage::RemoveBackups, entries, BackupRemovalShares, commit);
   for (std::string const& path : commit.left)
     Say(log, "Left, as nothing shows that the stopped run made it: ", path);
