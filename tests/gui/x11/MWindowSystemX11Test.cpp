@@ -133,6 +133,10 @@ protected:
     guitest::TestStyle style_;
   };
 
+  // What the window system sent is done by the server before an observer, on a connection of its
+  // own, looks: a flush only sends it.
+  void SyncSystem() { XSync(static_cast<Display*>(system.GetDisplay()), False); }
+
   MWindows windows;
   MWindowSystemX11 system;
   MMessageBoxFunction previousBox = nullptr;
@@ -147,6 +151,7 @@ TEST_F(X11Test, AWindowHasTheAskedPlaceSizeAndName) {
   Window const w = AsWindow(system.GetSystemHandle(window));
   ASSERT_NE(w, 0u);
   Observer observer;
+  SyncSystem();
   Window root = 0;
   int x = 0, y = 0;
   unsigned width = 0, height = 0, border = 0, depth = 0;
@@ -169,6 +174,7 @@ TEST_F(X11Test, AChildIsOnlyAViewThatCanBeEmbeddedAndDetached) {
   Window const v = AsWindow(system.GetSystemViewHandle(view));
   ASSERT_NE(v, 0u);
   Observer observer;
+  SyncSystem();
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(observer.display, v, &attributes));
   EXPECT_EQ(attributes.map_state, IsUnmapped);
@@ -177,8 +183,10 @@ TEST_F(X11Test, AChildIsOnlyAViewThatCanBeEmbeddedAndDetached) {
       XCreateSimpleWindow(observer.display, DefaultRootWindow(observer.display), 0, 0, 300, 200, 0, 0, 0);
   XSync(observer.display, False);
   system.SetSystemParent(view, reinterpret_cast<void*>(static_cast<std::uintptr_t>(host)), nullptr);
+  SyncSystem();
   EXPECT_EQ(observer.ParentOf(v), host);
   system.SetSystemParent(view, nullptr, nullptr);
+  SyncSystem();
   EXPECT_TRUE(observer.Exists(v));
   EXPECT_EQ(observer.ParentOf(v), DefaultRootWindow(observer.display));
   XDestroyWindow(observer.display, host);
@@ -190,8 +198,10 @@ TEST_F(X11Test, DestroyingRemovesTheXWindows) {
   Window const w = AsWindow(system.GetSystemHandle(window));
   Window const v = AsWindow(system.GetSystemViewHandle(window));
   Observer observer;
+  SyncSystem();
   ASSERT_TRUE(observer.Exists(w));
   system.DestroyWindowControl(window);
+  SyncSystem();
   EXPECT_EQ(window.SystemData.Find(MControl::WindowRecordKey), -1);
   EXPECT_FALSE(observer.Exists(w));
   EXPECT_FALSE(observer.Exists(v));
@@ -513,6 +523,7 @@ TEST_F(X11Test, ShowHideCaptionPlacementAndStates) {
   EXPECT_FALSE(system.IsVisible(window));
   system.Show(window);
   EXPECT_TRUE(system.IsVisible(window));
+  SyncSystem();
   EXPECT_FALSE(HasAtom(observer, w, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE")) << "above its owner only";
 
   MString caption;
@@ -521,6 +532,7 @@ TEST_F(X11Test, ShowHideCaptionPlacementAndStates) {
       "e");
   window.Caption = caption;
   system.SetCaption(window);
+  SyncSystem();
   EXPECT_EQ(observer.Utf8Property(w, "_NET_WM_NAME"),
             "Gr\xc3\xbc\xc3\x9f"
             "e");
@@ -541,6 +553,7 @@ TEST_F(X11Test, ShowHideCaptionPlacementAndStates) {
 
   system.Hide(window);
   EXPECT_FALSE(system.IsVisible(window));
+  SyncSystem();
   EXPECT_TRUE(observer.Exists(w));  // hidden, never destroyed
 }
 
@@ -570,11 +583,11 @@ TEST_F(X11Test, ActivationIsTrackedByTheLayerItself) {
   Window const wb = AsWindow(system.GetSystemHandle(b));
   Window owner = 0;
   system.SetParent(b, &a, 0);
-  XSync(observer.display, False);
+  SyncSystem();
   EXPECT_TRUE(XGetTransientForHint(observer.display, wb, &owner));
   EXPECT_EQ(owner, wa);
   system.SetParent(b, nullptr, 0);
-  XSync(observer.display, False);
+  SyncSystem();
   EXPECT_FALSE(XGetTransientForHint(observer.display, wb, &owner));
   a.Flags.HasSystemWindow = b.Flags.HasSystemWindow = false;
 }
@@ -589,7 +602,7 @@ TEST_F(X11Test, MadeWindowsKnowTheirOwnerAndClosingTheLastEndsTheApplicationLoop
     EXPECT_NE(dynamic_cast<MRenderer_MBitmap*>(dialog.Renderer), nullptr);
     Observer observer;
     Window owner = 0;
-    XSync(observer.display, False);
+    SyncSystem();
     ASSERT_TRUE(XGetTransientForHint(observer.display, AsWindow(system.GetSystemHandle(dialog)), &owner));
     EXPECT_EQ(owner, AsWindow(system.GetSystemHandle(main)));
 
