@@ -640,8 +640,8 @@ std::size_t ProcessorShares() {
 // maxShares threads, a run of entries each: an entry's steps touch only its own names, so the
 // runs go on side by side. Threads start with this one's file rights. A run that stops stops the
 // others at their next entry; of the stops met, the first in the journal's order is the one told,
-// and what the runs add and leave comes in that order. The list's last step is taken alone, once all others
-// stand, as the walk in order takes it (the installation's record is staged last).
+// and what the runs add and leave comes in that order. The list's last step is taken alone, once
+// all others stand, as the walk in order takes it (the installation's record is staged last).
 bool RunShared(Stage stage, std::vector<Entry> const& entries, std::size_t maxShares, Kinds::Committing& commit) {
   constexpr std::size_t MinShare = 64;
   std::vector<std::pair<Entry const*, Kinds::CommitStep>> steps;

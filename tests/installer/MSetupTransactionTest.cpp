@@ -109,6 +109,18 @@ protected:
   }
 };
 
+// A definition of files x0, x1, ... in folders f0, f1, ... below D, each with the content given.
+std::string ManyFiles(int folders, int files, char const* content) {
+  std::string xml = "<s><files enabled=\"1\" currentpath=\"{T}/D\">";
+  for (int folder = 0; folder < folders; ++folder) {
+    xml += "<dir name=\"f" + std::to_string(folder) + "\" op=\"create\">";
+    for (int file = 0; file < files; ++file)
+      xml += "<file name=\"x" + std::to_string(file) + "\" op=\"create\" content=\"" + content + "\"/>";
+    xml += "</dir>";
+  }
+  return xml + "</files></s>";
+}
+
 // The commit's steps as the seam tells them: which one acts (what, index) and how.
 char seamWhat = 0;
 std::string seamRoot;  // the test's T()
@@ -436,16 +448,7 @@ int Kill() {
 // fails or the run is killed, the installation is as before (a link before the mark) or, killed
 // once the renames have begun, as after the next run; no backup or staged file is left.
 TEST_F(TransactionTest, ACommitOfManyFilesIsWholeWhereverItsSharedStepsStop) {
-  auto const definition = [](char const* content) {
-    std::string xml = "<s><files enabled=\"1\" currentpath=\"{T}/D\">";
-    for (int folder = 0; folder < 6; ++folder) {
-      xml += "<dir name=\"f" + std::to_string(folder) + "\" op=\"create\">";
-      for (int file = 0; file < 50; ++file)
-        xml += "<file name=\"x" + std::to_string(file) + "\" op=\"create\" content=\"" + content + "\"/>";
-      xml += "</dir>";
-    }
-    return xml + "</files></s>";
-  };
+  auto const definition = [](char const* content) { return ManyFiles(6, 50, content); };
   auto const installFirst = [&] {
     std::filesystem::remove_all(T());
     Load(definition("old"));
@@ -755,16 +758,7 @@ TEST_F(TransactionTest, ABackupSwappedBeforeTheUndoIsNeverTakenForTheOldData) {
 // An update over hundreds of files in several folders (their old data removed by several
 // threads at the commit) leaves each with its new data and no name of the run's own.
 TEST_F(TransactionTest, AnUpdateOfManyFilesLeavesOnlyTheirNewData) {
-  auto const payload = [](char const* content) {
-    std::string xml = "<s><files enabled=\"1\" currentpath=\"{T}/D\">";
-    for (int d = 0; d < 3; ++d) {
-      xml += "<dir name=\"f" + std::to_string(d) + "\" op=\"create\">";
-      for (int f = 0; f < 150; ++f)
-        xml += "<file name=\"x" + std::to_string(f) + "\" op=\"create\" content=\"" + content + "\"/>";
-      xml += "</dir>";
-    }
-    return xml + "</files></s>";
-  };
+  auto const payload = [](char const* content) { return ManyFiles(3, 150, content); };
   std::filesystem::remove_all(T());
   Load(payload("old"));
   Install();
