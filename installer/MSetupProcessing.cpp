@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "core/MError.h"
@@ -186,10 +187,22 @@ void MSetupProcessing::LogLine(Parts const&... parts) {
 void MSetupProcessing::Log(MString const& line) { LogLine(line); }
 
 void MSetupProcessing::FlushLog() {
+  if (behind_) {
+    if (pendingLog_.empty() && !fileReady_) return;
+    behind_->Put(file_, std::exchange(fileReady_, false), pendingLog_);
+    return;
+  }
   if (pendingLog_.empty()) return;
   // Emptied however the write ends: a failed write leaves nothing to be written twice.
   MScopeGuard empty([this] { pendingLog_.clear(); });
   log_.Write(pendingLog_.data(), static_cast<int>(pendingLog_.size()));
+}
+
+void MSetupProcessing::SettleLog() {
+  FlushLog();
+  if (!behind_) return;
+  behind_->Wait();
+  behind_->ThrowFailure();
 }
 
 void MSetupProcessing::ShowPhase(char const* text) {
@@ -241,7 +254,7 @@ int MSetupProcessing::AskToRetry(MString const& path, MString const& inTheWay, b
                         "abort. If you select ignore, the installation will continue without creating the file.");
   MString const text = MString::Format(pattern).arg(path).arg(inTheWay);
   // The question may wait long: the log shows what led to it.
-  FlushLog();
+  SettleLog();
   int answer = 0;
   auto const ask = [&] { answer = MShowYesNoIgnore(MContent(text, MContent::SingleLine), objectText_, 1); };
   if (questionGate)
@@ -282,11 +295,27 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
     txn_ = own.get();
   }
   MScopeGuard forget([this] { txn_ = nullptr; });
+  // Installing, small files and the log are written behind the processing; all of it is written
+  // (or, after a failure, dropped) before the transaction goes on, the undo too.
+  if (!uninstall) {
+    try {
+      behind_ = std::make_unique<MWriteBehind>(log_);
+    } catch (std::system_error&) {
+      // No thread to be had: the run writes everything itself.
+    }
+  }
+  MScopeGuard endBehind([this] {
+    behind_.reset();
+    fileReady_ = false;
+    file_ = MWriteBehind::File();
+  });
 
   for (int i = 0; i < items.GetCount(); ++i) SizeItem(*items[i], uninstall);
   ShowPhase("Copying files...");
   LogLine("Performing installation");
   for (int i = 0; i < items.GetCount(); ++i) ProcessItem(*items[i], uninstall);
+  SettleLog();
+  behind_.reset();
   if (own) own->Commit();
 }
 
@@ -422,6 +451,8 @@ void MSetupProcessing::ListFiles(MXmlItem& container, ProcessingParams const& pa
 void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, MString const& fullPath,
                                      MString const& op, MXmlItem& folder, char rewritable, ProcessingParams& params,
                                      MFile::HeldFolder const* held) {
+  // A write that failed behind ends the run before the next object, as it would have at its own.
+  if (behind_) behind_->ThrowFailure();
   if (folderDepth_ >= MaxFolderDepth) ThrowInvalidName(fullPath);
   struct Level {
     int& depth;
@@ -501,7 +532,7 @@ int MSetupProcessing::GetFailedRemovalCount() const {
 void MSetupProcessing::Remove(MString const& path, std::function<void()> const& remove) {
   if (removalGate) {
     // The gate may ask for other rights and wait: the log shows what led to it.
-    FlushLog();
+    SettleLog();
     removalGate(path, remove);
   } else {
     remove();
@@ -510,6 +541,7 @@ void MSetupProcessing::Remove(MString const& path, std::function<void()> const& 
 
 void MSetupProcessing::ProcessFile(MString const& fullPath, MString const& name, MString const& op, MXmlItem& file,
                                    char rewritable, ProcessingParams const& params, FileFolder& folder) {
+  if (behind_) behind_->ThrowFailure();
   // The object's lines reach the log in one write, however the object ends.
   gatherLog_ = true;
   MScopeGuard flushOnFailure([this] {
@@ -599,8 +631,15 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
   }
 
   LogLine("Rewriting file ", fullPath);
-  MFileStream target;
-  int const opened = OpenTarget(target, fullPath, entry, into, nested, existed, listed);
+  // Installing, the stream of a file written behind is used again.
+  std::unique_ptr<MFileStream> target = std::move(file_.target);
+  if (!target) target = std::make_unique<MFileStream>();
+  MScopeGuard keep([&] {
+    if (fileReady_) return;
+    if (target) target->Close();
+    file_.target = std::move(target);
+  });
+  int const opened = OpenTarget(*target, fullPath, entry, into, nested, existed, listed);
   if (opened < 0) {
     // Ignored, the file stays as it stands, untouched: its mode, like its content, may not be
     // this user's to change, and a failure there would end the run the user chose to go on with.
@@ -615,13 +654,19 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
     txn_->AddModeFix(fullPath);
     return;
   }
-  CopyFromPayload(target, file, fullPath);
+  bool const behind = CopyFromPayload(*target, file, fullPath, behind_ ? &file_ : nullptr);
   LogLine("Fixing file permissions");
   // Else set on the file just written, through its descriptor: nothing swapped in at the path
   // since is touched.
-  if (!umaskKeepsMode_ && fchmod(target.GetDescriptor(), WrittenMode) != 0)
+  if (!umaskKeepsMode_ && fchmod(target->GetDescriptor(), WrittenMode) != 0)
     MThrow(0, "Cannot change file attributes for \"{0}\".", fullPath);
-  target.Close();
+  if (!behind) {
+    target->Close();
+    return;
+  }
+  // Written with the object's lines, after them in the log.
+  file_.target = std::move(target);
+  fileReady_ = true;
 }
 
 MFile::HeldFolder const* MSetupProcessing::HoldFileFolder(MString const& fullPath, MString const& name,
@@ -712,26 +757,41 @@ bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath
   return true;
 }
 
-void MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file, MString const& fullPath) {
+bool MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file, MString const& fullPath,
+                                       MWriteBehind::File* later) {
   MXmlItem named;
   MXmlItem* element = PayloadElement(file, named);
   MStream* stream = library_->GetFile(*element, 0);
   char* buffer = const_cast<char*>(copyBuffer_.GetCurPtr());
+  bool behind = false;
   try {
     fileSize_ = stream->GetSize();
     fileBytesDone_ = 0;
     LogLine("Writing file ", static_cast<long long>(fileSize_));
+    behind = later && fileSize_ <= WriteBehindLimit;
+    if (behind) {
+      later->data.resize(static_cast<std::size_t>(fileSize_));
+      later->logCut = pendingLog_.size();
+      later->path = fullPath.GetOwnCopy();
+    }
     // A copy of several blocks takes a while: its lines are in the log before it.
-    if (fileSize_ > CopyBufferSize) FlushLog();
+    if (fileSize_ > CopyBufferSize) SettleLog();
     for (;;) {
       SetTotalProgress(totalBytes_, bytesDone_);
       SetFileProgress();
-      int const read = stream->Read(buffer, CopyBufferSize);
+      int read = 0;
+      if (!behind) {
+        read = stream->Read(buffer, CopyBufferSize);
+      } else if (fileBytesDone_ < fileSize_) {
+        read = stream->Read(later->data.data() + fileBytesDone_, static_cast<int>(fileSize_ - fileBytesDone_));
+      }
       if (read <= 0) break;
-      try {
-        target.Write(buffer, read);
-      } catch (MException&) {
-        MThrow(256, "Error writing to file \"{0}\". Probably disk full.", fullPath);
+      if (!behind) {
+        try {
+          target.Write(buffer, read);
+        } catch (MException&) {
+          MThrow(256, "Error writing to file \"{0}\". Probably disk full.", fullPath);
+        }
       }
       bytesDone_ += read;
       fileBytesDone_ += read;
@@ -748,6 +808,7 @@ void MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file, MStr
   txn_->AddWritten(static_cast<std::size_t>(fileBytesDone_));
   LogLine("Success, closing the file");
   library_->ReleaseFile(*element, stream);
+  return behind;
 }
 
 void MSetupProcessing::MergePresets(MString const& fullPath, MXmlItem& file) {

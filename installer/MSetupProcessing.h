@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "core/MString.h"
+#include "installer/MWriteBehind.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MMemoryStream.h"
@@ -89,6 +91,8 @@ public:
   void Log(MString const& line);
 
   static constexpr int CopyBufferSize = 1048576;
+  // Installing, a file up to this size is read whole and written behind the processing.
+  static constexpr int WriteBehindLimit = 262144;
   // Folders nested deeper in one "files" item are refused with "Invalid file name \"{0}\"." (the
   // path of the first too deep) before anything is done in them: the walk recurses per level.
   static constexpr int MaxFolderDepth = 128;
@@ -138,8 +142,12 @@ private:
   // True when the path's folder itself is about to be made.
   bool NoteNewFolders(MString const& path);
   void CheckNames(MXmlItem const& container, ProcessingParams const& params, int depth);
-  // Writes the waiting lines in one piece.
+  // Writes the waiting lines in one piece (installing, behind the processing, with the file read
+  // for it).
   void FlushLog();
+  // The lines so far are in the log, and a failed write behind is told, before a wait that may
+  // be long.
+  void SettleLog();
   // One line of the log made of its parts (texts, numbers), each put into the log's UTF-8 as it
   // comes: no line is built twice.
   template <class... Parts>
@@ -176,7 +184,8 @@ private:
                     MFile::HeldFolder const& into, char listed = 0, int mode = 0644);
   // Copies the file's data into the open target, which stays open for its mode.
   // A write that fails is told by fullPath, the file the user knows, never by a staged name.
-  void CopyFromPayload(MFileStream& target, MXmlItem& file, MString const& fullPath);
+  // Given later, a file small enough is only read into it, to be written behind (true).
+  bool CopyFromPayload(MFileStream& target, MXmlItem& file, MString const& fullPath, MWriteBehind::File* later);
   void MergePresets(MString const& fullPath, MXmlItem& file);
   // Writes a file of the held folder through the transaction (staged over one that stands, else
   // new) and returns the entry written; a failed write leaves nothing of it and throws.
@@ -204,6 +213,11 @@ private:
   long long shownFile_[2] = {-1, -1};
   MFileStream log_;
   std::string pendingLog_;
+  // Installing, the thread that writes small files and the log behind the processing, and the
+  // file it is given with the waiting lines when ready (its stream and buffer are used again).
+  std::unique_ptr<MWriteBehind> behind_;
+  MWriteBehind::File file_;
+  bool fileReady_ = false;
   bool gatherLog_ = false;
   int32_t failedRemovals_ = 0;
   MStringList failedFolders_;

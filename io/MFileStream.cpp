@@ -196,23 +196,26 @@ int MFileStream::Read(void* data, int size) {
 
 void MFileStream::Write(void const* data, int size) {
   CheckOpen();
-  if (MFileWriteFailureSeam::Fails(path_)) {
-    MWriteFailure::Note(ENOSPC);  // the seam stands for a full disk
+  if (int const error = TryWrite(data, static_cast<std::size_t>(size))) {
+    MWriteFailure::Note(error);
     MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path_);
   }
-  int done = 0;
+}
+
+int MFileStream::TryWrite(void const* data, std::size_t size) {
+  if (!open_) return EBADF;
+  if (MFileWriteFailureSeam::Fails(path_)) return ENOSPC;  // the seam stands for a full disk
+  std::size_t done = 0;
   while (done < size) {
     char const* const at = static_cast<char const*>(data) + done;
-    std::size_t const count = static_cast<std::size_t>(size - done);
+    std::size_t const count = size - done;
     ssize_t const n = positional_ ? pwrite(fd_, at, count, static_cast<off_t>(position_)) : write(fd_, at, count);
     if (n > 0 && positional_) position_ += n;
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      MWriteFailure::Note(n < 0 ? errno : ENOSPC);
-      MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path_);
-    }
-    done += static_cast<int>(n);
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    done += static_cast<std::size_t>(n);
   }
+  return 0;
 }
 
 void MFileStream::Seek(long long offset, SeekOrigin origin) {

@@ -50,6 +50,9 @@ public:
   virtual void Close();
 
   void Write(void const* data, int size) override;
+  // Write without the exception, for a thread that must not build texts: 0, or why the write
+  // failed (the system's errno; ENOSPC where the system wrote nothing and said no more).
+  int TryWrite(void const* data, std::size_t size);
   // Fewer bytes than asked only at the end of the file.
   int Read(void* data, int size) override;
   // Origins other than Current and End count from the start.

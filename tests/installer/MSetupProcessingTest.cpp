@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "EngineTestSupport.h"
 #include "io/MElevationTestSeam.h"
+#include "io/MWriteFailure.h"
 #include "tests/support/MChildProcess.h"
 #include "widgets/MButton.h"
 
@@ -69,6 +71,58 @@ TEST_F(SetupProcessingTest, AFailingLogWriteEndsTheRun) {
   MSetFileWriteFailureForTests([](MString const& path) { return Narrow(path) == failing; });
   EXPECT_EQ(Thrown([&] { Install(); }), "Error writing to file \"" + LogPath() + "\". Probably disk full.");
   EXPECT_FALSE(temp.Present("t/D/a.txt")) << "nothing after the first line";
+}
+
+// Small files are written behind the processing, which goes on making the next ones: a write
+// that fails there still ends the run as a failure at that file, whichever road (a new file, one
+// written beside the file it replaces) and whichever file among many.
+TEST_F(SetupProcessingTest, AWriteThatFailsBehindTheProcessingEndsTheRunAtItsFile) {
+  std::string xml = "<setup><files enabled=\"1\" currentpath=\"{T}/D\">";
+  for (int folder = 0; folder < 2; ++folder) {
+    xml += "<dir name=\"f" + std::to_string(folder) + "\" op=\"create\">";
+    for (int file = 0; file < 30; ++file)
+      xml += "<file name=\"x" + std::to_string(file) + "\" op=\"create\" content=\"data\"/>";
+    xml += "</dir>";
+  }
+  xml += "</files></setup>";
+  static std::string failing;
+  struct Case {
+    char const* file;  // below D
+    bool over;         // the run replaces an earlier installation
+  } const cases[] = {{"f0/x0", false}, {"f0/x29", false}, {"f1/x17", false}, {"f1/x29", false}, {"f1/x3", true}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove_all(T());
+    if (c.over) {
+      Load(xml);
+      Install();
+    }
+    enginetest::Tree const before = enginetest::Snapshot(T());
+    Load(xml);
+    // The new data of a file that stands goes to its side name first.
+    std::string const file = c.file;
+    std::size_t const slash = file.find('/');
+    failing = c.over ? file.substr(0, slash + 1) + "." + file.substr(slash + 1) + ".msetup-new" : file;
+    MSetFileWriteFailureForTests([](MString const& path) {
+      std::string const written = Narrow(path);
+      return written.size() > failing.size() && written.compare(written.size() - failing.size() - 3, std::string::npos,
+                                                                "/D/" + failing) == 0;
+    });
+    MWriteFailure::Clear();
+    std::string const path = "/D/" + std::string(c.file);
+    EXPECT_EQ(Thrown([&] { Install(); }), "Error writing to file \"" + T() + path + "\". Probably disk full.");
+    MSetFileWriteFailureForTests(nullptr);
+    EXPECT_EQ(MWriteFailure::Last(), ENOSPC) << "the cause, on the run's own thread";
+    EXPECT_EQ(enginetest::Snapshot(T()), before) << "the run is undone";
+    // The log ends as a run that stopped at that write leaves it: no line of a later file.
+    Lines const log = Log();
+    auto const at = std::find(log.begin(), log.end(), "Processing file \"" + path + "\" operation create");
+    ASSERT_NE(at, log.end());
+    Lines const tail(at, log.end());
+    ASSERT_GE(tail.size(), 2u);
+    EXPECT_EQ(tail[tail.size() - 2], "Writing file 4");
+    EXPECT_EQ(tail.back(), "Error writing the file");
+  }
 }
 
 TEST_F(SetupProcessingTest, BarsFollowTheCopyInBlocks) {

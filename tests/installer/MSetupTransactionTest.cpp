@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -191,23 +192,34 @@ TEST_F(TransactionTest, AFailedInstallationLeavesNothing) {
 // after one reading of each folder) and a first installation (the files of the folders it makes
 // listed without a look). The record's removal then leaves nothing.
 TEST_F(TransactionTest, ARunKilledAtAnyWriteIsUndoneByTheNextRun) {
+  // Small files are written behind the processing once enough wait: many files in two folders
+  // are killed while the next ones are made, also in the other folder.
+  std::string const many = ManyFiles(2, 24, "new");
   struct Road {
     char const* what;
-    bool installed;  // the installation stands before the run
-  } const roads[] = {{"an update over the installation", true}, {"a first installation", false}};
+    std::string installed;  // the definition installed before the run; none: an empty D
+    std::string update;
+  } const roads[] = {{"an update over the installation", InstalledXml, WithMore("")},
+                     {"a first installation", "", WithMore("")},
+                     {"many files over an installation", ManyFiles(2, 24, "old"), many},
+                     {"many files in two new folders", "", many}};
   for (Road const& road : roads) {
     SCOPED_TRACE(road.what);
     auto const prepare = [&] {
-      if (road.installed) return InstallFirst();
       std::filesystem::remove_all(T());
       std::filesystem::create_directories(T() + "/D");
+      if (!road.installed.empty()) {
+        Load(road.installed);
+        Install();
+      }
       return Snapshot(T());
     };
     Tree const before = prepare();
-    static int writes;
+    // Counted on every thread that writes.
+    static std::atomic<int> writes;
     writes = 0;
     MSetFileWriteFailureForTests([](MString const&) { return ++writes < 0; });
-    RunUpdate(WithMore(""));
+    RunUpdate(road.update);
     MSetFileWriteFailureForTests(nullptr);
     int const total = writes;
     ASSERT_GT(total, 5);
@@ -222,14 +234,14 @@ TEST_F(TransactionTest, ARunKilledAtAnyWriteIsUndoneByTheNextRun) {
           if (++writes == killAt) _exit(0);
           return false;
         });
-        RunUpdate(WithMore(""));
+        RunUpdate(road.update);
         return std::string("not killed");
       });
       EXPECT_EQ(child, "");
       ASSERT_NO_FATAL_FAILURE(NextRunTakesTheLock());
       EXPECT_EQ(Snapshot(T()), before);
       // Removing what the update's record names (the installed files and the update's) leaves nothing.
-      Load(WithMore(""));
+      Load(road.update);
       Uninstall();
       EXPECT_EQ(Snapshot(T()), Tree{});
     }
