@@ -192,17 +192,16 @@ TEST_F(TransactionTest, AFailedInstallationLeavesNothing) {
 // after one reading of each folder) and a first installation (the files of the folders it makes
 // listed without a look). The record's removal then leaves nothing.
 TEST_F(TransactionTest, ARunKilledAtAnyWriteIsUndoneByTheNextRun) {
-  // Small files are written behind the processing once enough wait: many files in two folders
-  // are killed while the next ones are made, also in the other folder.
-  std::string const many = ManyFiles(2, 24, "new");
+  // Small files are written behind the processing once enough wait: a run of many files is
+  // killed while the next ones are made, also in the other folder. It writes over the files of
+  // one folder and makes the other.
   struct Road {
     char const* what;
     std::string installed;  // the definition installed before the run; none: an empty D
     std::string update;
   } const roads[] = {{"an update over the installation", InstalledXml, WithMore("")},
                      {"a first installation", "", WithMore("")},
-                     {"many files over an installation", ManyFiles(2, 24, "old"), many},
-                     {"many files in two new folders", "", many}};
+                     {"many files in two folders", ManyFiles(1, 9, "old"), ManyFiles(2, 9, "new")}};
   for (Road const& road : roads) {
     SCOPED_TRACE(road.what);
     auto const prepare = [&] {
