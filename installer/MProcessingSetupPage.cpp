@@ -291,6 +291,7 @@ void MProcessingSetupPage::Install() {
   // Any installation whose record stands there stays as it was when this run fails, also one the
   // run fails before it reads.
   overEarlier_ = MFileSystem::GetKind(MFile::GetCorrectPath(statePath)) == MFileSystem::Kind::Other;
+  committed_ = false;
   if (!run_) {
     M_ASSERT(runFailure_, "The installation runs only once its lock is taken");
     nothingLeft_ = true;
@@ -330,6 +331,8 @@ void MProcessingSetupPage::Install() {
   } catch (MException&) {
     engine.transaction = nullptr;
     transaction_ = nullptr;
+    // Past its mark the commit stands: nothing is undone, and the next run finishes it.
+    committed_ = transaction.IsCommitted();
     nothingLeft_ = transaction.RollBack();
     throw;
   }
@@ -356,6 +359,7 @@ MString MProcessingSetupPage::MenuFolder() {
 }
 
 MString MProcessingSetupPage::FailureText(MString const& cause) const {
+  if (committed_) return MUnfinishedText(MFailedRun::Installation, cause, mainPath);
   return MFailureText(MFailedRun::Installation, cause, nothingLeft_, mainPath, MString(), why_, overEarlier_);
 }
 

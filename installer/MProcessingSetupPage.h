@@ -84,6 +84,8 @@ private:
   bool mayWrite_ = false;
   // A failed run took back everything it wrote.
   bool nothingLeft_ = true;
+  // The failed run's commit stood past its mark: the installation has taken effect.
+  bool committed_ = false;
   // Why the run failed, for the advice, and whether it was to replace an earlier installation.
   MFailureCause why_ = MFailureCause::Other;
   bool overEarlier_ = false;

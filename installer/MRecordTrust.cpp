@@ -140,6 +140,10 @@ Word JudgeRecord(int fd, std::string const& folder, Writers writers) {
   return Judge(st, folder, writers);
 }
 
+Word JudgeRecord(struct stat const& record, std::string const& folder, Writers writers) {
+  return Judge(record, folder, writers);
+}
+
 Word JudgeRecord(std::string const& folder, Writers writers) {
   std::string const file = MInstallationRecord::PathIn(folder);
   struct stat st;

@@ -67,6 +67,9 @@ enum class Word {
 Word JudgeRecord(std::string const& folder, Writers writers);
 // The same on a record opened as fd at "setup.state" in the folder.
 Word JudgeRecord(int fd, std::string const& folder, Writers writers);
+// The same on the record's status as looked at (a second name of it that the caller proves its
+// own, a run's backup, not counted in it).
+Word JudgeRecord(struct stat const& record, std::string const& folder, Writers writers);
 
 // The registry of installations on a record's installation, trusted where only writers can have
 // written it (a file with one link, in a folder, both theirs alone).

@@ -61,6 +61,19 @@ MString MFailureText(MFailedRun run, MString const& cause, bool nothingLeft, MSt
   return text;
 }
 
+MString MUnfinishedText(MFailedRun run, MString const& cause, MString const& folder, MString const& name) {
+  MString text = cause;
+  text << "\n\n";
+  char const* outcome =
+      run == MFailedRun::Installation
+          ? "The installation in {0} has taken effect, but its last steps failed. Run the installer again to finish "
+            "them."
+          : "The update \"{1}\" has taken effect in {0}, but its last steps failed. Run the update again to finish "
+            "them.";
+  text << MString(MStringFormatter(MTranslated(outcome)).arg(folder).arg(name));
+  return text;
+}
+
 MStringList MSkippedFilesLines(MStringList const& skipped) {
   MStringList lines;
   if (skipped.GetCount() == 0) return lines;

@@ -26,6 +26,10 @@ MString MFailureText(MFailedRun run, MString const& cause, bool nothingLeft, MSt
                      MString const& name = MString(), MFailureCause why = MFailureCause::Other,
                      bool overEarlier = false);
 
+// The box of a run that failed past its commit: its cause, then that what it installed has taken
+// effect in folder and that the next run finishes what is left (the commit's journal stays).
+MString MUnfinishedText(MFailedRun run, MString const& cause, MString const& folder, MString const& name = MString());
+
 // The files the user chose to skip with Ignore, as lines of a result: the sentence, then each
 // file (the first MShownSkippedFiles of them) and how many more. None for none.
 inline constexpr int MShownSkippedFiles = 20;

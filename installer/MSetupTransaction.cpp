@@ -30,6 +30,7 @@
 #include "core/MLocale.h"
 #include "core/MTestSeam.h"
 #include "installer/MInstallationFolder.h"
+#include "installer/MInstallationRecord.h"
 #include "installer/MRecordTrust.h"
 #include "installer/MSetupEntryKinds.h"
 #include "installer/MSetupJournal.h"
@@ -50,7 +51,8 @@ namespace Kinds = MSetupEntryKinds;
 namespace {
 
 // Before each step of a commit: 'L' a backup link, 'R' a rename, 'M' the mark's sync, 'C' the cut
-// of a mark given up, 'U' an entry the undo takes, with its number among them.
+// of a mark given up, 'U' an entry the undo takes, 'O' a backup's removal, with its number among
+// them.
 struct CommitStepSeam : MTestSeam<CommitStepSeam, int (*)(char, int)> {};
 
 // An errno the test seam gives the step, else 0.
@@ -396,6 +398,8 @@ struct MSetupEntryKinds::Committing {
   Failure failed;
   std::vector<Entry> added;
   std::vector<std::string> left;
+  // The run's backups that could not be removed, and why: the journal stays for the next run.
+  std::vector<std::pair<std::string, int>> kept;
   RenamedVolumes volumes;
   int index = 0;  // of the stage's step among those a test seam stops
 };
@@ -553,10 +557,13 @@ bool RemoveBackup(Entry const& entry, Kinds::Committing& commit) {
   struct stat st;
   if (fstatat(commit.folder.Get(), backup.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
   std::string const path = SidePath(FolderOf(entry.path), backup);
-  if (commit.identities.Recorded(path, st))
-    unlinkat(commit.folder.Get(), backup.c_str(), 0);
-  else
+  if (!commit.identities.Recorded(path, st)) {
     commit.left.push_back(path);
+    return true;
+  }
+  int error = SeamError('O', commit.index++);
+  if (!error && unlinkat(commit.folder.Get(), backup.c_str(), 0) != 0 && errno != ENOENT) error = errno;
+  if (error) commit.kept.emplace_back(path, error);
   return true;
 }
 
@@ -684,6 +691,7 @@ bool RunShared(Stage stage, std::vector<Entry> const& entries, std::size_t maxSh
     commit.added.insert(commit.added.end(), std::make_move_iterator(run->added.begin()),
                         std::make_move_iterator(run->added.end()));
     commit.left.insert(commit.left.end(), run->left.begin(), run->left.end());
+    commit.kept.insert(commit.kept.end(), run->kept.begin(), run->kept.end());
     commit.volumes.Take(run->volumes);
     if (!failed && !run->failed.path.empty()) {
       commit.failed = std::move(run->failed);
@@ -756,26 +764,32 @@ bool AbandonCommit(int journal, off_t markAt, std::string const& journalPath, st
 // dropped, the removals and the changes of what stood taken, and the volumes it renamed on synced,
 // as the mark was before the renames, so that the journal goes only once the disk has the commit
 // (unsynced gets the errno when it did not). Stops at the first rename that fails (failed tells
-// it), leaving the rest to the undo: nothing after it is taken.
-void Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log,
+// it), leaving the rest to the undo: nothing after it is taken. Returns false when a backup of the
+// run's could not be removed (named in the log): the journal stays until the next run removes it.
+bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log,
             int* unsynced = nullptr) {
   FolderIdentities const identities(entries);
   Kinds::Committing commit(identities, log);
   if (!RunShared(Stage::Renames, entries, ProcessorShares(), commit)) {
     failed = std::move(commit.failed);
-    return;
+    return true;
   }
   // A removal waits on the disk (a volume that discards what is freed at once): more of them go
   // on at a time than there are processors.
   constexpr std::size_t BackupRemovalShares = 32;
+  commit.index = 0;
   RunShared(Stage::RemoveBackups, entries, BackupRemovalShares, commit);
   for (std::string const& path : commit.left)
     Say(log, "Left, as nothing shows that the stopped run made it: ", path);
+  for (auto const& [path, why] : commit.kept)
+    Say(log, (std::string("Could not remove the old data (") + std::strerror(why) + "); the journal stays for the next run: ").c_str(),
+        path);
   RunStage(Stage::Removals, entries, commit);
   RunStage(Stage::Changes, entries, commit);
   int error = SeamError('S', 0);
   if (!error) commit.volumes.Sync(error);
   if (unsynced) *unsynced = error;
+  return commit.kept.empty();
 }
 
 // The sync of a volume the run writes on, on the thread that starts the disk early ('B' of the
@@ -1012,8 +1026,7 @@ bool TakeJournal(std::string const& path, int file, MSetupJournal::Reader const&
   Say(log, "Finishing the run of journal ", path);
   Failure failed;
   int unsynced = 0;
-  Finish(reader.entries, failed, log, &unsynced);
-  bool whole = true;
+  bool whole = Finish(reader.entries, failed, log, &unsynced);
   if (unsynced) {
     Say(log, UnsyncedText(unsynced).c_str(), path);
     whole = false;
@@ -1041,16 +1054,37 @@ bool ReadEntries(int file, MSetupJournal::Reader& reader) {
   return reader.End();
 }
 
+// The record in the folder judged for writers, where its one other name is its backup beside it
+// (a commit stopped while that stood): that name is not counted, and backup gets the record's
+// identity, which the journal must show to be the backup the run made.
+MRecordTrust::Word JudgeRecordBesideBackup(std::string const& folder, MRootOwnership::Writers writers,
+                                           struct stat& backup) {
+  MRecordTrust::Word const word = MRecordTrust::JudgeRecord(folder, writers);
+  if (word != MRecordTrust::Word::Others) return word;
+  Descriptor opened(open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat record, second;
+  if (opened.Get() < 0 || fstatat(opened.Get(), MInstallationRecord::FileName, &record, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(record.st_mode) || record.st_nlink != 2 ||
+      fstatat(opened.Get(), BackupEntry(MInstallationRecord::FileName).c_str(), &second, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !SameObject(second, {Kinds::Identity, std::string(), record.st_dev, record.st_ino}))
+    return word;
+  backup = record;
+  struct stat counted = record;
+  counted.st_nlink = 1;
+  return MRecordTrust::JudgeRecord(counted, folder, writers);
+}
+
 // Root's run on a journal a user wrote: acted on with that user's rights (this thread's, for the
 // scope of the result) where the record beside it is that user's word, or where there is no
-// record and nobody else could have written its folder. Else null: it decides nothing.
-std::unique_ptr<MUserRights> TakeJournalOwnersRights(std::string const& path, uid_t owner) {
+// record and nobody else could have written its folder. Else null: it decides nothing. backup
+// gets the record's identity where its backup was not counted (see JudgeRecordBesideBackup).
+std::unique_ptr<MUserRights> TakeJournalOwnersRights(std::string const& path, uid_t owner, struct stat& backup) {
   if (FileUser() != 0 || owner == 0) return nullptr;
   std::string folder;
   if (!MRecordTrust::Resolve(MFileSystem::FromSystemPath(FolderOf(path).c_str()), folder)) return nullptr;
   MRootOwnership::Writers writers;
   writers.user = owner;
-  switch (MRecordTrust::JudgeRecord(folder, writers)) {
+  switch (JudgeRecordBesideBackup(folder, writers, backup)) {
     case MRecordTrust::Word::User:
       break;
     case MRecordTrust::Word::Missing:
@@ -1135,6 +1169,12 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
   // The journal not judged stays: this run's would take its place.
   if (shortOfMemory) MThrow(0, "Out of memory.");
   if (!refused.IsEmpty()) MThrowText(refused, 0);
+  // A journal the recovery left (what it names is left, or it decides nothing) is no run's to
+  // write over: the next run must still find it.
+  struct stat left;
+  if (!journalFile_.empty() && lstat(journalFile_.c_str(), &left) == 0)
+    MThrow(0, "The journal of a stopped run, \"{0}\", could not be finished or undone, and stays as it is.",
+           journalPath_);
   try {
     journal_.Open(journalPath_, MSet<unsigned char>(OpenWrite | OpenCreate));
   } catch (MException&) {
@@ -1350,16 +1390,25 @@ void MSetupTransaction::Commit() {
   }
   committed_ = true;
   int unsynced = 0;
-  Finish(entries_, failed, log_, &unsynced);
+  bool removed = true;
+  try {
+    removed = Finish(entries_, failed, log_, &unsynced);
+  } catch (...) {
+    // Past the mark nothing undoes: the journal keeps it, and the next run finishes the commit.
+    finished_ = true;
+    journal_.Close();
+    throw;
+  }
   finished_ = true;
   if (!failed.path.empty()) {
     Abandon(markAt);
     ThrowNotReplaced(failed, entries_);
   }
-  // The commit stands; the journal stays for the next run to finish again once the disk takes it.
-  if (unsynced) {
-    Say(log_, UnsyncedText(unsynced).c_str(), journalFile_);
+  // The commit stands; the journal stays for the next run to finish again once the disk takes it,
+  // or to remove the backups left.
+  if (unsynced || !removed) {
     journal_.Close();
+    if (unsynced) Say(log_, UnsyncedText(unsynced).c_str(), journalFile_);
     return;
   }
   RemoveJournal();
@@ -1384,6 +1433,8 @@ void MSetupTransaction::Close() {
 bool MSetupTransaction::Abandon(off_t markAt) {
   committed_ = false;
   finished_ = true;
+  // Until the undo has told otherwise.
+  whole_ = false;
   if (journal_.IsOpen())
     whole_ = AbandonCommit(journal_.GetDescriptor(), markAt, journalFile_, entries_, log_);
   else
@@ -1394,7 +1445,13 @@ bool MSetupTransaction::Abandon(off_t markAt) {
 }
 
 bool MSetupTransaction::RollBack() {
-  if (finished_) return !committed_ && whole_;
+  // Past the mark nothing undoes (see Commit).
+  if (committed_) {
+    finished_ = true;
+    journal_.Close();
+    return false;
+  }
+  if (finished_) return whole_;
   finished_ = true;
   journal_.Close();
   bool const whole = Undo(entries_, log_, journalFolder_);
@@ -1452,7 +1509,8 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
   std::unique_ptr<MUserRights> rights;
   // The process's own, or the one whose rights this thread has taken.
   bool const own = owner == geteuid() || owner == FileUser();
-  if (!own && !(rights = TakeJournalOwnersRights(path, owner))) {
+  struct stat backup {};
+  if (!own && !(rights = TakeJournalOwnersRights(path, owner, backup))) {
     Say(log, "Journal is not this user's own: ", path);
     return kept;
   }
@@ -1466,6 +1524,13 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
       return kept;
     }
     Say(log, "Journal is damaged: ", path);
+    return kept;
+  }
+  // The record's second name is the run's only where the journal recorded it as its backup.
+  if (backup.st_nlink != 0 &&
+      !FolderIdentities(reader.entries)
+           .Recorded(SidePath(FolderOf(path), BackupEntry(MInstallationRecord::FileName)), backup)) {
+    Say(log, "Journal is not this user's own: ", path);
     return kept;
   }
   std::vector<std::string> keptFolders;

@@ -42,7 +42,8 @@ public:
   // rights leaves the list in memory (a run that may not write there writes nothing there
   // either); any other failure throws the file's error, and an earlier journal the memory cannot
   // judge throws "Out of memory." and stays, as does one of more entries than a run writes (see
-  // Recover), which throws the word that says so. Empty: no journal. definition: the run's, see
+  // Recover), which throws the word that says so, and one the recovery left (it could not finish
+  // or undo it): a run never writes over it. Empty: no journal. definition: the run's, see
   // Recover.
   explicit MSetupTransaction(MString const& journalPath = MString(),
                              std::function<void(MString const&)> log = {}, MXmlItem const* definition = nullptr);
@@ -105,10 +106,14 @@ public:
   // file takes its place, the backups and the removals go, the volumes renamed on are synced; the
   // journal goes. A file that cannot be replaced throws, naming it and why, after the files renamed
   // before it got their old data back: the mark is cut first, and the run undone (RollBack tells
-  // whether whole). A kill at any point is finished or undone by Recover.
+  // whether whole). A kill at any point is finished or undone by Recover. Past the mark nothing
+  // undoes: anything else thrown there leaves the commit standing (IsCommitted) and its journal
+  // for the next run to finish, and a backup that cannot be removed is named in the log and keeps
+  // the journal until the next run removes it.
   void Commit();
   // Undoes what was listed, newest first: temporary files, new files and trees, then the folders
-  // made (only while empty). True when nothing listed is left. The journal goes.
+  // made (only while empty). True when nothing listed is left. The journal goes. A commit past its
+  // mark is never undone: false, its journal left to the next run.
   bool RollBack();
   bool IsCommitted() const { return committed_; }
   // A run that takes its last steps itself (an uninstallation): once they are listed (AddRemoval

@@ -194,7 +194,9 @@ int MUpdateInstallerWindow::Thread() {
   } catch (MException& e) {
     errorText = e.message;
     // Before its commit, the entry's transaction took back what it wrote, or could not.
-    if (!entryCommitted_ && !entryRefused_)
+    if (entryUnfinished_)
+      errorText = MUnfinishedText(MFailedRun::Update, e.message, mainPath, entryName_);
+    else if (!entryCommitted_ && !entryRefused_)
       errorText = MFailureText(MFailedRun::Update, e.message, entryNothingLeft_, mainPath, entryName_);
   }
   return 0;
@@ -205,6 +207,7 @@ void MUpdateInstallerWindow::StartEntry(MXmlItem const& entry) {
   entryCommitted_ = false;
   entryRefused_ = false;
   entryNothingLeft_ = true;
+  entryUnfinished_ = false;
 }
 
 MString MUpdateInstallerWindow::ChangeProblem() {
@@ -338,6 +341,8 @@ void MUpdateInstallerWindow::CommitEntry(MXmlItem& entry, bool package, MLargeRe
     transaction.Commit();
   } catch (MException&) {
     engine.transaction = nullptr;
+    // Past its mark the commit stands: nothing is undone, and the next run finishes it.
+    entryUnfinished_ = transaction.IsCommitted();
     entryNothingLeft_ = transaction.RollBack();
     throw;
   }

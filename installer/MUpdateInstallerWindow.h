@@ -244,6 +244,8 @@ private:
   bool entryCommitted_ = false;
   bool entryRefused_ = false;
   bool entryNothingLeft_ = true;
+  // Its commit stood past its mark when it failed: the update has taken effect.
+  bool entryUnfinished_ = false;
   // Whom the entry's program runs for: whom the run acts for on the record judged (0: root alone).
   uid_t entryUser_ = 0;
   // The total bar's steps: the entries to install and those recorded (worker thread).

@@ -875,6 +875,40 @@ TEST_F(ProcessingPageTest, AFailedRunOverAnEarlierInstallationSaysThatOneIsAsItW
   }
 }
 
+// A failure once the commit's mark stands (the log fails as the run drops the backups) undoes
+// nothing: the page says the installation has taken effect, not that the earlier one is as it
+// was, and the journal stays; the installation again finishes it and stands alone.
+TEST_F(ProcessingPageTest, AFailureAfterTheCommitsMarkSaysTheInstallationHasTakenEffect) {
+  std::string const definition =
+      R"(<setup name="P"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"
+      R"(<file name="a.txt" op="create" content="{V} a"/><file name="b.txt" op="create" content="{V} b"/></files>)"
+      R"(<onerror><info type="error"/></onerror></setup>)";
+  auto version = [&](char const* v) {
+    std::string xml = definition;
+    for (std::size_t at; (at = xml.find("{V}")) != std::string::npos;) xml.replace(at, 3, v);
+    return xml;
+  };
+  ASSERT_NE(Wizard(version("old"))->currentPage, nullptr);
+  MSetCommitStepForTests([](char what, int index) {
+    if (what == 'O' && index == 0) MThrow(256, "Error writing to file \"{0}\". Probably disk full.", MString("log"));
+    return 0;
+  });
+  auto window = Wizard(version("new"));
+  MSetCommitStepForTests(nullptr);
+  ASSERT_EQ(window->currentPage, window->errorPage);
+  EXPECT_EQ(ErrorPageText(*window), "Error writing to file \"log\". Probably disk full.\n\nThe installation in " + T() +
+                                        "/d has taken effect, but its last steps failed. Run the installer again to "
+                                        "finish them.");
+  EXPECT_EQ(temp.ReadFile("t/d/a.txt"), "new a");
+  EXPECT_EQ(temp.ReadFile("t/d/b.txt"), "new b");
+  EXPECT_TRUE(temp.Present("t/d/setup.state.journal"));
+  window.reset();
+  auto again = Wizard(version("new"));
+  EXPECT_NE(again->currentPage, again->errorPage);
+  EXPECT_FALSE(temp.Present("t/d/setup.state.journal"));
+  for (auto const& [path, content] : enginetest::Snapshot(T())) EXPECT_EQ(path.find(".msetup-"), std::string::npos) << path;
+}
+
 TEST_F(ProcessingPageTest, AnInstallationOverAnEarlierOneKeepsWhatThatOneInstalled) {
   std::string const definition =
       R"(<setup name="Demo Product"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"

@@ -592,6 +592,202 @@ TEST_F(TransactionTest, AJournalStaysWhileTheDiskHasNotTakenTheRenames) {
   EXPECT_EQ(Snapshot(T()), after);
 }
 
+// An elevated update in the user's own folder writes with the user's rights; killed anywhere from
+// the sync before its mark to its last rename, it leaves the user's record with a second name, its
+// backup. That name is the run's by the identity its journal recorded: root's next run acts on the
+// journal with the user's rights and undoes (before the mark) or finishes the commit whole.
+TEST_F(TransactionTest, AnElevatedRunKilledInTheUsersFolderIsWholeAfterTheNextRun) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct passwd const* nobody = getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "needs the user nobody";
+  ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+  auto const installFirst = [&] {
+    Tree const tree = InstallFirstWithRecord();
+    ASSERT_EQ(chmod(T().c_str(), 0755), 0);
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(T() + "/D"))
+      ASSERT_EQ(lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0) << entry.path();
+    ASSERT_EQ(chown((T() + "/D").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(Snapshot(T()), tree);
+  };
+  auto const update = [&] {
+    MUserRights rights(nobody->pw_uid, nobody->pw_gid);
+    RunUpdate(WithMore(""), true);
+  };
+  ASSERT_NO_FATAL_FAILURE(installFirst());
+  Tree const before = Snapshot(T());
+  ASSERT_EQ(Thrown(update), "");
+  Tree const after = Snapshot(T());
+  struct Row {
+    char what;
+    int index;
+    bool finished;
+  } const rows[] = {{'W', 0, false}, {'M', 0, true}, {'R', 0, true}, {'R', 1, true}, {'R', 2, true}};
+  for (Row const& row : rows) {
+    SCOPED_TRACE(std::string(1, row.what) + std::to_string(row.index));
+    ASSERT_NO_FATAL_FAILURE(installFirst());
+    seamWhat = row.what;
+    seamIndex = row.index;
+    seamAction = Kill;
+    EXPECT_EQ(MRunInChild([&] {
+                MSetCommitStepForTests(&AtCommitStep);
+                update();
+                return std::string("not killed");
+              }),
+              "");
+    struct stat record;
+    ASSERT_EQ(stat((T() + "/D/setup.state").c_str(), &record), 0);
+    EXPECT_EQ(record.st_nlink, 2u) << "the record's backup stands beside it";
+    MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"));
+    EXPECT_EQ(Snapshot(T()), row.finished ? after : before);
+  }
+}
+
+// A second name of the record that is not the backup the journal recorded (a link the user made)
+// leaves the record nobody's word: the journal decides nothing and stays.
+TEST_F(TransactionTest, ARecordLinkedAtItsBackupsNameWithoutTheJournalsWordDecidesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct passwd const* nobody = getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "needs the user nobody";
+  ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+  std::string const d = T() + "/D";
+  PlantStoppedRun("msetup-journal 1\nS " + d + "/a\nN " + d + "/n\n");
+  temp.WriteFile("t/D/setup.state", "<s/>");
+  ASSERT_EQ(link((d + "/setup.state").c_str(), (d + "/.setup.state.msetup-old").c_str()), 0);
+  for (auto const& entry : std::filesystem::recursive_directory_iterator(d))
+    ASSERT_EQ(lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0) << entry.path();
+  ASSERT_EQ(chown(d.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(chmod(T().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(Journal().c_str(), 0600), 0);
+  Tree const untouched = Snapshot(T());
+  std::vector<std::string> said;
+  MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"), [&](MString const& line) { said.push_back(Text(line)); });
+  EXPECT_EQ(Snapshot(T()), untouched);
+  std::string const line = "Journal is not this user's own: " + Journal();
+  EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
+  // Nor does a run write its own journal over it.
+  std::string const error = Thrown([&] { MSetupTransaction transaction(temp.M("t/D/setup.state.journal")); });
+  EXPECT_EQ(error, "The journal of a stopped run, \"" + Journal() + "\", could not be finished or undone, and stays as it is.");
+  EXPECT_EQ(Snapshot(T()), untouched);
+}
+
+// Past its mark the commit stands whatever fails: a want of memory in its shared steps, or a
+// log that fails as it tells of a backup left, throws to the caller, whose RollBack undoes
+// nothing; the journal keeps the mark and the next run finishes the commit.
+TEST_F(TransactionTest, AFailureAfterTheMarkUndoesNothingAndTheNextRunFinishes) {
+  InstallFirstWithRecord();
+  ASSERT_EQ(Thrown([&] { RunUpdate(WithMore(""), true); }), "");
+  Tree const after = Snapshot(T());
+  struct Row {
+    char const* what;
+    std::vector<SeamStep> steps;
+    bool logFails;
+    char const* renamed;  // a file the commit had already renamed when it failed
+  } const rows[] = {
+      {"out of memory between two renames", {{'R', 1, [] { throw std::bad_alloc(); return 0; }}}, false, "a.txt"},
+      {"out of memory removing the backups", {{'O', 0, [] { throw std::bad_alloc(); return 0; }}}, false, "sub/c.txt"},
+      {"the log fails telling of a backup left", {{'O', 1, [] { return ENOSPC; }}}, true, "sub/c.txt"},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    InstallFirstWithRecord();
+    seamSteps = row.steps;
+    bool committed = false;
+    bool nothingLeft = true;
+    std::string failure;
+    try {
+      Load(WithMore(""));
+      engine = std::make_unique<MSetupProcessing>();
+      MSetupTransaction transaction(temp.M("t/D/setup.state.journal"), [&](MString const&) {
+        if (row.logFails) MThrow(256, "Error writing to file \"{0}\". Probably disk full.", MString("log"));
+      });
+      engine->transaction = &transaction;
+      engine->Process(&Definition(), library.get(), phase, object, fileBar, totalBar, 0);
+      MXmlItem state;
+      state.SetName(MString("new"));
+      transaction.StageRecord(state, temp.M("t/D/setup.state"));
+      MSetCommitStepForTests(&AtCommitSteps);
+      try {
+        transaction.Commit();
+      } catch (...) {
+        MSetCommitStepForTests(nullptr);
+        // As the installer's page and the update manager do on a failed commit.
+        committed = transaction.IsCommitted();
+        nothingLeft = transaction.RollBack();
+        throw;
+      }
+    } catch (MException const& e) {
+      failure = Text(e.message);
+    } catch (std::bad_alloc const&) {
+      failure = "out of memory";
+    }
+    MSetCommitStepForTests(nullptr);
+    EXPECT_NE(failure, "");
+    EXPECT_TRUE(committed);
+    EXPECT_FALSE(nothingLeft);
+    EXPECT_EQ(temp.ReadFile(std::string("t/D/") + row.renamed), after.at(std::string("D/") + row.renamed));
+    ASSERT_NO_FATAL_FAILURE(NextRunTakesTheLock());
+    EXPECT_EQ(Snapshot(T()), after);
+  }
+}
+
+// A backup the commit cannot remove (the system refuses it, or a full disk) is told in the log and
+// keeps the journal; the commit stands. The next run removes the backups, and the same update
+// again installs over them.
+TEST_F(TransactionTest, ABackupThatCannotBeRemovedKeepsTheJournalForTheNextRun) {
+  InstallFirstWithRecord();
+  ASSERT_EQ(Thrown([&] { RunUpdate(WithMore(""), true); }), "");
+  Tree const after = Snapshot(T());
+  struct Row {
+    int error;
+    int index;  // among the three backups: first, middle, last (the record's)
+  } const rows[] = {{EPERM, 0}, {ENOSPC, 1}, {EROFS, 2}, {EDQUOT, 1}};
+  for (Row const& row : rows) {
+    SCOPED_TRACE(std::string(strerror(row.error)) + " at backup " + std::to_string(row.index));
+    InstallFirstWithRecord();
+    static int error;
+    error = row.error;
+    seamSteps = {{'O', row.index, [] { return error; }}};
+    std::vector<std::string> said;
+    MSetCommitStepForTests(&AtCommitSteps);
+    std::string const failure = Thrown([&] {
+      Load(WithMore(""));
+      engine = std::make_unique<MSetupProcessing>();
+      MSetupTransaction transaction(temp.M("t/D/setup.state.journal"),
+                                    [&](MString const& line) { said.push_back(Text(line)); });
+      engine->transaction = &transaction;
+      engine->Process(&Definition(), library.get(), phase, object, fileBar, totalBar, 0);
+      MXmlItem state;
+      state.SetName(MString("new"));
+      transaction.StageRecord(state, temp.M("t/D/setup.state"));
+      transaction.Commit();
+    });
+    MSetCommitStepForTests(nullptr);
+    EXPECT_EQ(failure, "");
+    std::string const file = Replaced[row.index];
+    std::string const slash = file.substr(0, file.find_last_of('/') + 1);
+    std::string const backup = slash + "." + file.substr(slash.size()) + ".msetup-old";
+    std::string const line = "Could not remove the old data (" + std::string(strerror(row.error)) +
+                             "); the journal stays for the next run: " + T() + "/" + backup;
+    EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
+    Tree now = Snapshot(T());
+    EXPECT_EQ(now.count(backup), 1u);
+    EXPECT_EQ(now.count("D/setup.state.journal"), 1u);
+    now.erase(backup);
+    now.erase("D/setup.state.journal");
+    EXPECT_EQ(now, after) << "the commit stands";
+    // The same update again: its lock's recovery removes the backup first.
+    ASSERT_EQ(Thrown([&] {
+                MFileLock lock;
+                ASSERT_TRUE(MTakeRunLock(lock, temp.M("t/D/setup.state")));
+                RunUpdate(WithMore(""), true);
+                lock.Unlock();
+                lock.RemoveFile();
+              }),
+              "");
+    EXPECT_EQ(Snapshot(T()), after);
+  }
+}
+
 // The disk starts writing a large run's data while the run goes on; an error it reports then is
 // the commit's, though the disk reports it once: the commit fails with the disk's word and the
 // update is undone, the installed files as they were. A run killed during that sync is undone by
