@@ -687,6 +687,10 @@ bool MUninstallWindow::FindLeftoversIn(std::string const& folder, MString const&
   if (!ListFolder(folder, entries)) return false;
   std::string const copy = std::string("setup") + MFile::PostfixEXE;
   std::string const lockName = std::string(MInstallationRecord::FileName) + MInstallationNames::LockSuffix;
+  std::string const journalName = std::string(MInstallationRecord::FileName) + MInstallationNames::JournalSuffix;
+  std::string main;
+  struct stat journalStatus;
+  bool const journaled = Normalized(mainPath, main) && lstat(Join(main, journalName).c_str(), &journalStatus) == 0;
   for (FolderEntry const& entry : entries) {
     std::string const path = Join(folder, entry.name);
     MString name = relative;
@@ -696,6 +700,12 @@ bool MUninstallWindow::FindLeftoversIn(std::string const& folder, MString const&
     if (top && entry.name == lockName) continue;  // this run's own, gone when it ends
     if (top && (entry.name == MInstallationRecord::FileName || entry.name == copy)) {
       if (failed) AddNotRemoved(MFileSystem::FromSystemPath(path.c_str()), name, found);
+      continue;
+    }
+    // While a run's journal stays (the recovery could not take what it names), a staged file or a
+    // backup left and the journal itself are the installer's own, never the user's.
+    if (journaled && !entry.folder && (MSetupTransaction::IsSideName(entry.name) || (top && entry.name == journalName))) {
+      AddNotRemoved(MFileSystem::FromSystemPath(path.c_str()), name, found);
       continue;
     }
     if (entry.folder) name << "/";

@@ -788,6 +788,32 @@ TEST_F(UninstallTest, WhatRootCouldNotRemoveHasNoOtherRightsToTry) {
   EXPECT_EQ(boxes[0].text, NotRemoved + NotRemovedWith("root", Items({"Files/a.txt"})));
 }
 
+// A stopped run's journal the recovery could not take (here: one it may not act on) stays, and
+// with it what it names: a backup left beside an installed file is the installer's own, named as
+// left with the journal, never as the user's item.
+TEST_F(UninstallTest, WhatAStoppedRunsJournalKeepsIsNeverTheUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct passwd const* nobody = getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "needs the user nobody";
+  Install(" adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>");
+  temp.WriteFile("Applications/Demo/Files/.a.txt.msetup-old", "old a");
+  temp.WriteFile("Applications/Demo/mine.txt", "mine");
+  temp.WriteFile("Applications/Demo/setup.state.journal", "msetup-journal 1\n");
+  std::string const journal = main + "/setup.state.journal";
+  ASSERT_EQ(chown(journal.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(chmod(journal.c_str(), 0600), 0);
+  boxes.clear();
+  {
+    MUninstallWindow window(nullptr);
+    EXPECT_EQ(Uninstall(window), MModalValue::Ok);
+  }
+  EXPECT_FALSE(Gone("Applications/Demo/Files/.a.txt.msetup-old"));
+  EXPECT_FALSE(Gone("Applications/Demo/setup.state.journal"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, NotRemoved + Foreign(main, Items({"mine.txt"})) +
+                               NotRemovedWith("root", Items({"Files/.a.txt.msetup-old", "setup.state.journal"})));
+}
+
 TEST_F(UninstallTest, AFailedRemovalIsToldAsSuch) {
   Install(" update=\"0\"");
   MUninstallWindow window(nullptr);
