@@ -789,8 +789,9 @@ TEST_F(E2EUpdateInstallTest, RootsOwnRunTakesTheRecordAtItsWritersWord) {
 
 // A journal that an update run with the user's rights left in the user's installation is acted on
 // by root's next run (here an update manager that finds nothing to install: it only takes the
-// lock) with the user's rights: the user's file it lists goes, root's stays. One in a folder
-// others may write decides nothing.
+// lock) with the user's rights: the user's file it lists goes, root's stays. So it does where the
+// commit stopped with the record's backup beside it, a second name the journal recorded. One in a
+// folder others may write decides nothing.
 TEST_F(E2EUpdateInstallTest, RootsNextRunTakesBackAUsersJournalWithTheUsersRights) {
   std::filesystem::remove_all(harness_.Host(folder_));
   std::filesystem::remove(harness_.Host("/Library/Application Support/Quorvant/MInstallations.dat"));
@@ -799,17 +800,28 @@ TEST_F(E2EUpdateInstallTest, RootsNextRunTakesBackAUsersJournalWithTheUsersRight
     char const* name;
     int folderMode;
     bool undone;
+    bool backup;  // the record linked at its backup's name, recorded in the journal
   } const rows[] = {
-      {"the user's record in their folder", 0755, true},
-      {"a folder others may write", 0777, false},
+      {"the user's record in their folder", 0755, true, false},
+      {"the user's record beside its backup", 0755, true, true},
+      {"a folder others may write", 0777, false, false},
   };
   for (Row const& row : rows) try {
       SCOPED_TRACE(row.name);
       temp_.WriteFile(StatePath(), state0_);
       temp_.WriteFile("root/Sentinel/kept", "root's");
       temp_.WriteFile("root" + folder_ + "/stale.txt", "stale");
-      temp_.WriteFile("root" + folder_ + "/setup.state.journal",
-                      "msetup-journal 1\nN " + folder_ + "/stale.txt\nN /Sentinel/kept\n");
+      std::string journal = "msetup-journal 1\nN " + folder_ + "/stale.txt\nN /Sentinel/kept\n";
+      std::string const backup = harness_.Host(folder_ + "/.setup.state.msetup-old");
+      if (row.backup) {
+        struct stat record;
+        ASSERT_EQ(link(harness_.Host(folder_ + "/setup.state").c_str(), backup.c_str()), 0);
+        ASSERT_EQ(stat(backup.c_str(), &record), 0);
+        journal = "msetup-journal 2\nN " + folder_ + "/stale.txt\nN /Sentinel/kept\nS " + folder_ +
+                  "/setup.state\nI " + std::to_string(record.st_dev) + " " + std::to_string(record.st_ino) + " " +
+                  folder_ + "/.setup.state.msetup-old\n";
+      }
+      temp_.WriteFile("root" + folder_ + "/setup.state.journal", journal);
       for (char const* mine : {"/setup.state", "/stale.txt", "/setup.state.journal"})
         ASSERT_EQ(lchown(harness_.Host(folder_ + mine).c_str(), e2e::TesterUid, e2e::TesterUid), 0) << mine;
       ASSERT_EQ(chmod(harness_.Host(folder_ + "/setup.state.journal").c_str(), 0600), 0);
@@ -821,6 +833,8 @@ TEST_F(E2EUpdateInstallTest, RootsNextRunTakesBackAUsersJournalWithTheUsersRight
       EXPECT_EQ(r.status, 0) << r.errors << Transcript();
       ASSERT_EQ(chmod(harness_.Host(folder_).c_str(), 0755), 0);
       EXPECT_EQ(Present(folder_ + "/stale.txt"), !row.undone) << Transcript();
+      EXPECT_FALSE(Present(folder_ + "/.setup.state.msetup-old")) << Transcript();
+      EXPECT_EQ(temp_.ReadFile(StatePath()), state0_);
       EXPECT_EQ(temp_.ReadFile("root/Sentinel/kept"), "root's");
     } catch (MException& e) {
       FAIL() << row.name << ": " << Text(e.message) << Transcript();
