@@ -223,7 +223,8 @@ void MDirectoryTreeControl::CreateButtons(MLayout* layout, char flat) {
 }
 
 void MDirectoryTreeControl::CheckNewName(MString const& name) {
-  if (!MFile::IsValidEntryName(name))
+  // A name the tree would not offer would be made and then not shown.
+  if (!MFile::IsValidEntryName(name) || !Node::IsOffered(name))
     MThrow(0, "Invalid directory name \"{0}\".", name);
 }
 

@@ -69,8 +69,8 @@ public:
   // throws "Index out of range." before anything changes. The caller holds the window lock.
   void DeleteItem(Node& node, char notify);
 
-  // Checks a name typed for a folder: one step below the folder it goes in. Throws
-  // "Invalid directory name \"{0}\"." otherwise.
+  // Checks a name typed for a folder: one step below the folder it goes in, without a control
+  // character (a name the tree would not offer). Throws "Invalid directory name \"{0}\"." otherwise.
   static void CheckNewName(MString const& name);
 
   void Actualise() override;

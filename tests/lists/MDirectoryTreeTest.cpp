@@ -287,6 +287,7 @@ TEST_F(DirectoryTreeTest, RefusedCommandsTouchNothing) {
       {"empty", MString("")},    {"space", MString(" ")},      {"dot", MString(".")},
       {"dots", MString("..")},   {"up", MString("../x")},      {"up to outside", MString("../../outside/y")},
       {"slash", MString("a/b")}, {"backslash", MString("..\\x")}, {"zero", zeroInside},
+      {"line end", MString("x\ny")},
   };
   for (Case const& c : names) {
     for (char const* command : {"create", "rename"}) {
@@ -328,6 +329,21 @@ TEST_F(DirectoryTreeTest, DeleteNeverFollowsALinkOutOfTheFolder) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(sandbox.At("tree/linked"))));
   EXPECT_EQ(Snapshot(sandbox.At("outside")), outside);
   EXPECT_EQ(system.GetPendingActionCount(), 0);
+}
+
+// A row shows one line and a picked folder goes into a one-line field: a name with a line end or
+// another control character would show and give some other folder, so it is not offered.
+TEST_F(DirectoryTreeTest, NamesWithControlCharactersAreNotOffered) {
+  Folders({"a", "only", "plain"});
+  for (char const* name : {"a\nb", "a\rb", "tab\tx", "del\x7fx", "nel\xc2\x85x", "ls\xe2\x80\xa8x"}) {
+    fs::create_directories(sandbox.At(std::string("tree/") + name));
+    fs::create_directories(sandbox.At(std::string("tree/only/") + name));
+  }
+  MDirectoryTreeControl& tree = MakeDirectoryTree();
+  EXPECT_EQ(Children(tree.Root), "a,only,plain");
+  EXPECT_FALSE(Item(tree, "only")->HasSubItems()) << "no opener over what is not offered";
+  tree.SetSelectedPath(Utf8(sandbox.At("tree/a\nb")), 0);
+  EXPECT_EQ(Selected(tree), "") << "the path leads to no row below the root";
 }
 
 // ---- the root menu
