@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/MError.h"
 #include "core/MException.h"
@@ -93,6 +94,15 @@ bool MayTakeOut(std::string const& path, struct stat const& entry) {
   if (!MayWriteIn(folder) || lstat(folder.c_str(), &st) != 0) return false;
   uid_t const user = static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1)));
   return !(st.st_mode & S_ISVTX) || user == 0 || user == st.st_uid || user == entry.st_uid;
+}
+
+// Gone from the disk as the acting user sees it (its rights held by the caller): a folder another
+// window or program removed, or one whose parent went.
+bool IsGone(MString const& path) {
+  std::string system;
+  struct stat st;
+  return MFileSystem::ToSystemPath(path, system) && lstat(system.c_str(), &st) != 0 &&
+         (errno == ENOENT || errno == ENOTDIR);
 }
 
 void Offered(MButton* button, bool enabled) {
@@ -223,7 +233,8 @@ void MDirectoryTreeControl::CreateButtons(MLayout* layout, char flat) {
 }
 
 void MDirectoryTreeControl::CheckNewName(MString const& name) {
-  if (!MFile::IsValidEntryName(name))
+  // A name the tree would not offer would be made and then not shown.
+  if (!MFile::IsValidEntryName(name) || !Node::IsOffered(name))
     MThrow(0, "Invalid directory name \"{0}\".", name);
 }
 
@@ -235,6 +246,26 @@ MDirectoryTreeDynamic* MDirectoryTreeControl::GetSelectedFolder() {
 MDirectoryTreeDynamic* MDirectoryTreeControl::GetCreateTarget() {
   MTreeLock lock(*this, 0);
   return SelectedItem && IsInTree(SelectedItem) ? SelectedItem : Root;
+}
+
+bool MDirectoryTreeControl::DropGone(Node* node) {
+  MString message;
+  {
+    MTreeLock lock(*this, 1);
+    if (!node || node == Root || !IsInTree(node)) return false;
+    MString const path = node->GetPath();
+    try {
+      std::unique_ptr<MUserRights> const rights = MUserRights::ForInvokingUser();
+      if (!IsGone(path)) return false;
+    } catch (MException const&) {
+      return false;
+    }
+    message = MStringFormatter(MTranslated("Directory \"{0}\" no longer exists.")).arg(path);
+    DeleteItem(*node, 0);
+  }
+  FireNotify(OnSelect);
+  ShowFailure(message, this);
+  return true;
 }
 
 MDirectoryTreeControl::Offer MDirectoryTreeControl::GetOffer() {
@@ -260,7 +291,7 @@ MDirectoryTreeControl::Offer MDirectoryTreeControl::GetOffer() {
 }
 
 void MDirectoryTreeControl::OnDirectoryCreate(MOnNotifyParams&) {
-  if (!GetOffer().create) return;
+  if (DropGone(GetCreateTarget()) || !GetOffer().create) return;
   MString name;
   if (!MShowEditText(MContent(MTranslated("Enter new directory name"), MContent::SingleLine), name, 1, this)) return;
   name.CutOff();
@@ -297,7 +328,7 @@ void MDirectoryTreeControl::OnDirectoryCreate(MOnNotifyParams&) {
 
 void MDirectoryTreeControl::OnDirectoryRename(MOnNotifyParams&) {
   Node* const node = GetSelectedFolder();
-  if (!node || !GetOffer().rename) return;
+  if (!node || DropGone(node) || !GetOffer().rename) return;
   MString name = node->Name;
   MString const prompt = MStringFormatter(MTranslated("Rename directory \"{0}\" to")).arg(node->Name);
   if (!MShowEditText(MContent(prompt, MContent::SingleLine), name, 1, this)) return;
@@ -323,12 +354,13 @@ void MDirectoryTreeControl::OnDirectoryRename(MOnNotifyParams&) {
 
 void MDirectoryTreeControl::OnDirectoryDelete(MOnNotifyParams&) {
   Node* const node = GetSelectedFolder();
-  if (!node || !GetOffer().remove) return;
+  if (!node || DropGone(node) || !GetOffer().remove) return;
   MString const question =
       MStringFormatter(MTranslated("Are you sure you want to delete directory \"{0}\" and all subdirectories?"))
           .arg(node->Name);
   if (!MShowYesNo(MContent(question, MContent::SingleLine), this, 0)) return;
   MString error;
+  bool removed = false;
   {
     MTreeLock lock(*this, 1);
     if (GetSelectedFolder() != node) return;
@@ -338,6 +370,7 @@ void MDirectoryTreeControl::OnDirectoryDelete(MOnNotifyParams&) {
         std::unique_ptr<MUserRights> const rights = MUserRights::ForInvokingUser();
         MFile::Delete(node->GetPath(), 0);
       }
+      removed = true;
       DeleteItem(*node, 0);
       Actualise();
     } catch (MException const& e) {
@@ -345,6 +378,8 @@ void MDirectoryTreeControl::OnDirectoryDelete(MOnNotifyParams&) {
     }
   }
   if (error.IsEmpty()) FireNotify(OnSelect);
+  // Removed by someone else while the question was open: that is what the user is told.
+  if (!error.IsEmpty() && !removed && DropGone(node)) return;
   ShowFailure(error, this);
 }
 

@@ -24,7 +24,8 @@ extern template class MTreeControlT<MDirectoryTreeDynamic>;
 // disk is touched), rename and delete never act on the root row or without a selection, and a
 // folder is deleted with everything in it without following a link out of it. In a process
 // elevated for a user they act with that user's rights; each command is offered (its button
-// enabled, its handler acting) only where the acting user may change the folder it acts on.
+// enabled, its handler acting) only where the acting user may change the folder it acts on. A
+// command on a folder that is gone from the disk says so and drops its row.
 //
 // GUI thread; queries take the window lock as reader, changes as writer. The prompts and message
 // boxes of the commands run outside the lock. The selection event is queued.
@@ -69,8 +70,8 @@ public:
   // throws "Index out of range." before anything changes. The caller holds the window lock.
   void DeleteItem(Node& node, char notify);
 
-  // Checks a name typed for a folder: one step below the folder it goes in. Throws
-  // "Invalid directory name \"{0}\"." otherwise.
+  // Checks a name typed for a folder: one step below the folder it goes in, without a control
+  // character (a name the tree would not offer). Throws "Invalid directory name \"{0}\"." otherwise.
   static void CheckNewName(MString const& name);
 
   void Actualise() override;
@@ -91,6 +92,9 @@ private:
     bool remove = false;
   };
   Offer GetOffer();
+  // A folder row below the root whose folder is gone from the disk is dropped (the selection moves
+  // up, the selection event fires) and the user is told; true then. Takes the lock itself.
+  bool DropGone(Node* node);
   void SetRootContent(MString const& text);
   // Rename and delete are offered for a selected row below the root only; each button only where
   // the acting user may change the folder.

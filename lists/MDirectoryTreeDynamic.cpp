@@ -8,6 +8,7 @@
 #include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MPathFormat.h"
+#include "io/MUserRights.h"
 #include "io/MXmlItem.h"
 #include "lists/MDirectoryTreeControl.h"
 #include "lists/MListBoxItem.h"
@@ -26,7 +27,28 @@ std::shared_ptr<MBitmap> LoadIcon(MString const& path) {
   return icon;
 }
 
+// Reads as the user the run acts for, so that a root run shows nothing they could not read; with
+// rights that cannot be taken nothing is read.
+template <class Read>
+void ReadAsActingUser(Read&& read) {
+  std::unique_ptr<MUserRights> rights;
+  try {
+    rights = MUserRights::ForInvokingUser();
+  } catch (MException const&) {
+    return;
+  }
+  read();
+}
+
 }  // namespace
+
+bool MDirectoryTreeDynamic::IsOffered(MString const& name) {
+  for (int i = 0; i < name.GetLength(); ++i) {
+    unsigned const c = name[i].code;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) return false;
+  }
+  return true;
+}
 
 MDirectoryTreeDynamic::MDirectoryTreeDynamic(MString const& parentPath, char icons, MString const& name, char leaf,
                                              char listFiles)
@@ -52,19 +74,21 @@ MDirectoryTreeDynamic::~MDirectoryTreeDynamic() {
 
 void MDirectoryTreeDynamic::LoadIconAndSettings(MString const& path, std::shared_ptr<MBitmap> const* inherited) const {
   if (Leaf) return;  // a file has neither icon nor settings
-  // Without a picture of its own a folder shows the one its parent folder found.
-  if (inherited && !MFile::Exists(MPathFormat<0>::AppendPath(path, MString(MFile::DirectoryIconFileName))))
-    Icon = *inherited;
-  else
-    Icon = LoadIcon(path);
-  MString const settings = MPathFormat<0>::AppendPath(path, MString(SettingsFileName));
-  if (!MFile::Exists(settings)) return;
-  MGuarded("Load directory settings", [&] {
-    MFileStream stream(settings, MSet<unsigned char>(OpenRead));
-    if (stream.GetSize() > MaxSettingsFileSize) return;
-    MXmlItem xml;
-    xml.Load(stream);
-    if (xml.HasAttribute(MString("font"))) Font = MStdFont::ParseString(xml.GetAttribute());
+  ReadAsActingUser([&] {
+    // Without a picture of its own a folder shows the one its parent folder found.
+    if (inherited && !MFile::Exists(MPathFormat<0>::AppendPath(path, MString(MFile::DirectoryIconFileName))))
+      Icon = *inherited;
+    else
+      Icon = LoadIcon(path);
+    MString const settings = MPathFormat<0>::AppendPath(path, MString(SettingsFileName));
+    if (!MFile::Exists(settings)) return;
+    MGuarded("Load directory settings", [&] {
+      MFileStream stream(settings, MSet<unsigned char>(OpenRead));
+      if (stream.GetSize() > MaxSettingsFileSize) return;
+      MXmlItem xml;
+      xml.Load(stream);
+      if (xml.HasAttribute(MString("font"))) Font = MStdFont::ParseString(xml.GetAttribute());
+    });
   });
 }
 
@@ -74,7 +98,7 @@ std::shared_ptr<MBitmap> MDirectoryTreeDynamic::GetInheritedIcon() const {
     return Icon;
   }
   if (!rootIconLoaded_) {
-    rootIcon_ = LoadIcon(RootPath);
+    ReadAsActingUser([&] { rootIcon_ = LoadIcon(RootPath); });
     rootIconLoaded_ = true;
   }
   return rootIcon_;
@@ -89,6 +113,7 @@ void MDirectoryTreeDynamic::Decorate() const {
 
 void MDirectoryTreeDynamic::AppendEntries(MStringList const& names, char leaf) {
   for (int i = 0; i < names.GetCount(); ++i) {
+    if (!IsOffered(names[i])) continue;
     std::unique_ptr<MDirectoryTreeDynamic> child(new MDirectoryTreeDynamic(Listed{}, Options, names[i], leaf));
     AppendSubItem(child.get());
     child.release();  // the list's from here on
@@ -99,8 +124,10 @@ void MDirectoryTreeDynamic::LoadSubItems() {
   if (Leaf) return;
   MString const path = GetPath();
   MStringList folders, files;
-  // A folder that cannot be read simply has no sub-items.
+  // A folder that cannot be read simply has no sub-items; it is read as the user the run acts
+  // for, so that a root run lists only what they could.
   MGuarded("Load sub-directories", [&] {
+    std::unique_ptr<MUserRights> const rights = MUserRights::ForInvokingUser();
     // Linked folders (/bin, a user's links) are folders to whoever browses.
     MFile::GetFileList(1, 0, path, path, 0, folders, nullptr, nullptr, 1);
     if (Options & ListFiles) MFile::GetFileList(0, 1, path, path, 0, files, nullptr, nullptr, 1);
@@ -129,14 +156,15 @@ char MDirectoryTreeDynamic::IsEmpty() {
   if (IsLoaded()) return MTree::GetSubItemCount() == 0;
   if (NodeFlags & Probed) return (NodeFlags & ProbedEmpty) != 0;
   if (Leaf) return 1;
-  bool empty = false;
+  bool empty = true;
   try {
+    std::unique_ptr<MUserRights> const rights = MUserRights::ForInvokingUser();
     // Files count with the list-files option: every listed entry is reached by opening its folder.
     MFile::Iterator iterator(GetPath(), 1, (Options & ListFiles) ? 1 : 0, nullptr, 1);
-    MFile::Iterator::File first;
-    empty = !iterator.GetNext(first);
+    MFile::Iterator::File entry;
+    while (empty && iterator.GetNext(entry)) empty = !IsOffered(entry.name);
   } catch (MException const&) {
-    empty = false;  // shown with an opener; opening finds what there is
+    empty = true;  // what the user cannot list has nothing to open
   }
   NodeFlags = static_cast<unsigned char>((NodeFlags & ~ProbedEmpty) | Probed | (empty ? ProbedEmpty : 0));
   return empty ? 1 : 0;

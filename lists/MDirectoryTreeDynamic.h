@@ -20,7 +20,7 @@ class MListItemData;
 // of its ".dirsettings" file; a node read with its folder looks for them when its row is first
 // shown (Decorate), so that opening a folder of thousands reads only the rows on the page. Owns
 // its sub-items and an attached object of kind 2. GUI thread, under the tree control's window
-// lock.
+// lock. In a process elevated for a user, everything is read with that user's rights.
 class MDirectoryTreeDynamic : public MTreeDynamic<MDirectoryTreeDynamic> {
 public:
   enum Option : char { ListFiles = 1, Icons = 2 };
@@ -33,8 +33,13 @@ public:
   MDirectoryTreeDynamic& operator=(MDirectoryTreeDynamic const&) = delete;
   ~MDirectoryTreeDynamic();
 
-  // Appends the sub-folders sorted ignoring case, then (with list files) the files as leaves.
-  // A folder that cannot be listed has none.
+  // Whether an entry of this name is offered: a row shows one line and a picked folder goes into
+  // a one-line field, so a name with a line end or another control character, which would show
+  // and yield some other folder, is not.
+  static bool IsOffered(MString const& name);
+  // Appends the sub-folders sorted ignoring case, then (with list files) the files as leaves,
+  // read with the rights of the user the run acts for. A folder that cannot be listed has none;
+  // an entry whose name holds a control character (a line end) is not offered.
   void LoadSubItems();
   MString GetPath() const;
   // The path below the root; "" for the root.

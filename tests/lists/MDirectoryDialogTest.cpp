@@ -133,4 +133,52 @@ TEST_F(DirectoryDialogTest, ElevatedForAUserItsCommandsHaveThatUsersRights) {
   }
 }
 
+// Elevated for user 4321, the tree reads every folder with that user's rights: another user's or
+// root's 0700 folder shows no sub-folder (and no opener), and its settings file is not read; what
+// the user may read is listed as in root's own run, which lists everything.
+TEST_F(DirectoryDialogTest, ElevatedForAUserTheTreeListsWhatThatUserMayRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t user = 4321, other = 4322;
+  ASSERT_EQ(chmod(sandbox.Path().c_str(), 0755), 0);
+  struct Row {
+    char const* folder;
+    uid_t owner;
+    mode_t mode;
+    char const* child;
+    bool userReads;
+  } const rows[] = {
+      {"others", other, 0700, "secret", false},
+      {"roots", 0, 0700, "private", false},
+      {"open", other, 0755, "visible", true},
+      {"tester", user, 0700, "own", true},
+  };
+  for (Row const& row : rows) {
+    std::string const at = sandbox.At(std::string("tree/") + row.folder);
+    std::filesystem::create_directories(at + "/" + row.child);
+    sandbox.WriteFile(std::string("tree/") + row.folder + "/.dirsettings", R"(<dir font="bold"/>)");
+    ASSERT_EQ(chown(at.c_str(), row.owner, row.owner), 0);
+    ASSERT_EQ(chmod(at.c_str(), row.mode), 0);
+  }
+  for (bool elevated : {false, true}) {
+    if (elevated) MSetElevationForTests(user, user, sandbox.M("tree/tester"));
+    struct Elevated {
+      ~Elevated() { MClearElevationForTests(); }
+    } scope;
+    MDirectoryDialog dialog(MString("Install"), MString("Choose"), sandbox.M("tree"), 1);
+    MDirectoryTreeControl& tree = *dialog.Tree;
+    EXPECT_EQ(Children(tree.Root), "open,others,roots,tester");
+    for (Row const& row : rows) {
+      bool const shown = !elevated || row.userReads;
+      Node* node = Item(tree, row.folder);
+      ASSERT_NE(node, nullptr) << row.folder;
+      node->Decorate();
+      EXPECT_EQ(node->Font, shown ? MStdFont::Bold : -1) << row.folder << " elevated " << elevated;
+      EXPECT_EQ(node->HasSubItems(), shown) << row.folder << " elevated " << elevated;
+      tree.ToggleOpenItem(node);
+      EXPECT_EQ(Children(node), shown ? row.child : "") << row.folder << " elevated " << elevated;
+      EXPECT_EQ(Item(tree, (std::string(row.folder) + "/" + row.child).c_str()) != nullptr, shown) << row.folder;
+    }
+  }
+}
+
 }  // namespace

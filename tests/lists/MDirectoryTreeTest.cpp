@@ -287,6 +287,7 @@ TEST_F(DirectoryTreeTest, RefusedCommandsTouchNothing) {
       {"empty", MString("")},    {"space", MString(" ")},      {"dot", MString(".")},
       {"dots", MString("..")},   {"up", MString("../x")},      {"up to outside", MString("../../outside/y")},
       {"slash", MString("a/b")}, {"backslash", MString("..\\x")}, {"zero", zeroInside},
+      {"line end", MString("x\ny")},
   };
   for (Case const& c : names) {
     for (char const* command : {"create", "rename"}) {
@@ -328,6 +329,66 @@ TEST_F(DirectoryTreeTest, DeleteNeverFollowsALinkOutOfTheFolder) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(sandbox.At("tree/linked"))));
   EXPECT_EQ(Snapshot(sandbox.At("outside")), outside);
   EXPECT_EQ(system.GetPendingActionCount(), 0);
+}
+
+// A folder another dialog (or program) removed stays listed until a command acts on it: the command
+// says so and drops the row, whether the folder went before the command or while its question was
+// open.
+TEST_F(DirectoryTreeTest, ACommandOnAFolderThatIsGoneSaysSoAndDropsIt) {
+  struct Case {
+    char const* command;
+    bool duringQuestion;
+  } const cases[] = {{"create", false}, {"rename", false}, {"delete", false}, {"delete", true}};
+  for (Case const& c : cases) {
+    std::string const label = std::string(c.command) + (c.duringQuestion ? " during the question" : "");
+    Folders({"a", "b/inner", "c"});
+    MDirectoryTreeControl& tree = MakeDirectoryTree();
+    tree.CreateButtons(nullptr, 0);
+    tree.SetSelectedSubPath(MString("b"), 0);
+    EXPECT_TRUE(tree.DeleteButton->IsEnabled()) << label;
+    treetest::TreeCounter<Node> counter;
+    tree.OnSelect.Add(&counter, &treetest::TreeCounter<Node>::OnSelect);
+    if (c.duringQuestion) {
+      system.ScriptCall([this] { fs::remove_all(sandbox.At("tree/b")); });
+      AnswerBox(0);  // Yes
+    } else {
+      MDirectoryTreeControl& other = MakeDirectoryTree();
+      other.SetSelectedSubPath(MString("b"), 0);
+      AnswerBox(0);
+      Delete(other);
+      delete &other;
+      ASSERT_FALSE(fs::exists(sandbox.At("tree/b"))) << label;
+    }
+    listtest::ScriptMessageBox(system, "Directory \"" + sandbox.At("tree/b") + "\" no longer exists.");
+    if (std::string(c.command) == "create")
+      Create(tree);
+    else if (std::string(c.command) == "rename")
+      Rename(tree);
+    else
+      Delete(tree);
+    guitest::PumpEvents();
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << label;
+    EXPECT_EQ(Children(tree.Root), "a,c") << label;
+    EXPECT_EQ(Selected(tree), "a") << label;
+    EXPECT_EQ(counter.selects, 1) << label;
+    EXPECT_EQ(Snapshot(sandbox.At("tree")), "a/\nc/\n") << label;
+    delete &tree;
+  }
+}
+
+// A row shows one line and a picked folder goes into a one-line field: a name with a line end or
+// another control character would show and give some other folder, so it is not offered.
+TEST_F(DirectoryTreeTest, NamesWithControlCharactersAreNotOffered) {
+  Folders({"a", "only", "plain"});
+  for (char const* name : {"a\nb", "a\rb", "tab\tx", "del\x7fx", "nel\xc2\x85x", "ls\xe2\x80\xa8x"}) {
+    fs::create_directories(sandbox.At(std::string("tree/") + name));
+    fs::create_directories(sandbox.At(std::string("tree/only/") + name));
+  }
+  MDirectoryTreeControl& tree = MakeDirectoryTree();
+  EXPECT_EQ(Children(tree.Root), "a,only,plain");
+  EXPECT_FALSE(Item(tree, "only")->HasSubItems()) << "no opener over what is not offered";
+  tree.SetSelectedPath(Utf8(sandbox.At("tree/a\nb")), 0);
+  EXPECT_EQ(Selected(tree), "") << "the path leads to no row below the root";
 }
 
 // ---- the root menu
