@@ -403,6 +403,12 @@ MString MUninstallWindow::NotRemovedText() const {
     found.readOnly.AppendTo(text);
     text << MTranslated("<p><p>Allow writing to that folder, then run the uninstaller again.");
   }
+  if (found.locked.count > 0) {
+    text << MTranslated("<p><p>These installed items could not be removed, as the system does not let them be "
+                        "changed (they may be locked):");
+    found.locked.AppendTo(text);
+    text << MTranslated("<p><p>Unlock them, then run the uninstaller again.");
+  }
   for (auto const& by : found.notRemoved) AppendNotRemoved(by, text);
   return text;
 }
