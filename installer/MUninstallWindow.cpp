@@ -178,6 +178,7 @@ void MUninstallWindow::Build() {
   top->LayoutRatio.x = 0;
   top->SetFont(MStdFont::Large1);
   top->MinimalClientSize = MVector2DT<int>(500, 0);
+  top->Flags.IgnoreClientAreaWidth = true;
   AddTop(*this, top);
   Gap(*this);
 
