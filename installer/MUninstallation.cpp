@@ -453,8 +453,9 @@ bool MUninstallWindow::RemoveWhatIsLeft() {
     if (Normalized(mainPath, folder)) FindLeftoversIn(folder, MString(), true, left);
   }
   kept_ = left.foreign;
-  completed_ = left.readOnly.count == 0 && left.locked.count == 0 && std::all_of(std::begin(left.byVerdict), std::end(left.byVerdict),
-                                                       [](LeftoverNames const& names) { return names.count == 0; });
+  completed_ = left.readOnly.count == 0 && left.locked.count == 0 &&
+               std::all_of(std::begin(left.byVerdict), std::end(left.byVerdict),
+                           [](LeftoverNames const& names) { return names.count == 0; });
   if (!completed_) return false;
   // The entry goes first: from here on the removal is finished, by this run or by the next one
   // that takes the lock, whose journal tells what is left to take. That is so only for the record
@@ -745,8 +746,9 @@ MUninstallWindow::Leftovers MUninstallWindow::FindLeftovers() const {
   if (Normalized(mainPath, folder)) FindLeftoversIn(folder, MString(), true, found);
   // Nothing left inside: the folder itself could not be removed.
   bool const none =
-      found.foreign.count == 0 && found.readOnly.count == 0 && found.locked.count == 0 && std::all_of(std::begin(found.byVerdict), std::end(found.byVerdict),
-                                              [](LeftoverNames const& names) { return names.count == 0; });
+      found.foreign.count == 0 && found.readOnly.count == 0 && found.locked.count == 0 &&
+      std::all_of(std::begin(found.byVerdict), std::end(found.byVerdict),
+                  [](LeftoverNames const& names) { return names.count == 0; });
   if (none) AddNotRemoved(mainPath, ShownName(mainPath), found);
   // A removal below the home of the user the process is elevated for acts as that user; any
   // other as the process is.

@@ -13,10 +13,7 @@ MString Text(MString const& path, int error) {
   // A full disk is not the cause a read-only disk, a locked file or a failing device gives.
   char buffer[256];
   char const* const words = strerror_r(error, buffer, sizeof buffer);
-  return MStringFormatter(MTranslated("Error writing to file \"{0}\": {1}."))
-      .arg(path)
-      .arg(MString(words))
-      .GetString();
+  return MStringFormatter(MTranslated("Error writing to file \"{0}\": {1}.")).arg(path).arg(MString(words)).GetString();
 }
 
 void Throw(MString const& path, int error) {

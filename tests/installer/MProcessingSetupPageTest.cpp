@@ -296,7 +296,9 @@ TEST_F(ProcessingPageTest, ErrorsEndOnTheErrorPageWithAdviceThatFitsTheCause) {
       static int writes;
       writes = 0;
       MSetFileWriteFailureForTests(
-          [](MString const& path) { return Text(path).find("setup.state.journal") != std::string::npos && ++writes > 1; },
+          [](MString const& path) {
+            return Text(path).find("setup.state.journal") != std::string::npos && ++writes > 1;
+          },
           error);
     };
   };
