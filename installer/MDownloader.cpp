@@ -665,7 +665,7 @@ void Downloader::Attempt(PartStep& step) {
       }
       break;
     }
-    // The local file's own errors ("Probably disk full.") end the run; they are no mirror's fault.
+    // The local file's own write errors (a full or read-only disk) end the run; they are no mirror's fault.
     local.Write(block, n);
     // As many bytes of the good parts before this one, read back from the disk (fewer once the
     // reader has caught up, or where the file ends short of them).

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "io/MMD5Stream.h"
 #include "io/MRootOwnership.h"
 #include "io/MSystemPath.h"
+#include "io/MWriteFailure.h"
 #include "richtext/MContent.h"
 #include "widgets/MProgressWindow.h"
 
@@ -42,13 +44,22 @@ void MOpenInstallerTemporaryFile(MFileStream& file) {
   }
 }
 
+namespace {
+
+// Room is the advice only where the disk said it is full.
+MString PrivateCopyAdvice() {
+  int const error = MWriteFailure::Last();
+  return error == 0 || error == ENOSPC || error == EDQUOT
+             ? MTranslated("Setup copies its installer data there to check and install them. The installer itself "
+                           "is not damaged: make room on that disk, then start it again.")
+             : MTranslated("Setup copies its installer data there to check and install them. The installer itself "
+                           "is not damaged.");
+}
+
+}  // namespace
+
 MPrivateCopyFailure::MPrivateCopyFailure(MException const& cause)
-    : MException(cause.context,
-                 MString(cause.message) << "\n\n"
-                                        << MTranslated("Setup copies its installer data there to check and install them. "
-                                                       "The installer itself is not damaged: make room on that disk, "
-                                                       "then start it again."),
-                 cause.code) {}
+    : MException(cause.context, MString(cause.message) << "\n\n" << PrivateCopyAdvice(), cause.code) {}
 
 bool MPayloadNeedsPrivateCopy(int fd) {
   if (!IsElevatedForPrivateCopy()) return false;

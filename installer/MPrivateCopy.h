@@ -25,8 +25,9 @@ bool MPayloadNeedsPrivateCopy(int fd);
 // MPrivateCopyFailure; source's position is its own afterwards.
 MString MCopyPayloadPrivately(MFileStream& source, MFileStream& copy, char const* text);
 
-// A write to the installer's own copy of its data failed (the disk it went to is full): the
-// installer is whole. The message is the write's own, with what the copy is for and what to do.
+// A write to the installer's own copy of its data failed (on this thread, MWriteFailure tells
+// why): the installer is whole. The message is the write's own, with what the copy is for and,
+// for a full disk, what to do.
 class MPrivateCopyFailure : public MException {
 public:
   explicit MPrivateCopyFailure(MException const& cause);

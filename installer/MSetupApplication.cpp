@@ -192,10 +192,10 @@ int MSetupApplication::Main() {
     if (!OpenSetupData(bundle, folder)) return -1;
     return RunSetupData();
   } catch (MPrivateCopyFailure& e) {
-    // The installer is whole: the disk its copy went to is full.
+    // The installer is whole, but nothing was installed: whoever started it is told so.
     ShowError(e.message);
     CloseMWindows();
-    return 0;
+    return -1;
   } catch (MException&) {
     return GeneralFailure();
   }

@@ -22,6 +22,7 @@
 #include "io/MLargeResourceLibrary.h"
 #include "io/MPathFormat.h"
 #include "io/MSystemPath.h"
+#include "io/MWriteFailure.h"
 #include "io/MXmlItem.h"
 #include "presets/MPresetManagerBase.h"
 #include "widgets/MMessageDialog.h"
@@ -695,6 +696,7 @@ int MSetupProcessing::OpenTarget(MFileStream& target, MString const& fullPath, M
                                  MFile::HeldFolder const*& into, MFile::HeldFolder& nested, bool existed,
                                  char listed) {
   for (;;) {
+    MWriteFailure::Clear();
     try {
       if (!into) {
         NoteNewFolders(MPathFormat<0>::ExtractPath(fullPath));
@@ -705,6 +707,12 @@ int MSetupProcessing::OpenTarget(MFileStream& target, MString const& fullPath, M
       LogLine("File successfuly created");
       return 1;
     } catch (MException&) {
+      // Only the run's own record is written here (the file is only made): its failure is told
+      // as it is, never as this file's.
+      if (MWriteFailure::Last() != 0) {
+        LogLine("File could NOT been created. Terminating.");
+        throw;
+      }
       // A retry looks at what stands there now.
       listed = 0;
       if (existed && MLocale::CompareStringsNoCS(MPathFormat<0>::ExtractExtension(fullPath), MString("ttf")) == 0)
@@ -790,7 +798,7 @@ bool MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file, MStr
         try {
           target.Write(buffer, read);
         } catch (MException&) {
-          MThrow(256, "Error writing to file \"{0}\". Probably disk full.", fullPath);
+          MWriteFailure::Throw(fullPath, MWriteFailure::Last());
         }
       }
       bytesDone_ += read;

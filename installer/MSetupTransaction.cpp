@@ -1129,7 +1129,7 @@ int WriteRefusal(std::string const& folder) {
   if (shown.GetLength() > end.GetLength() &&
       MLocale::CompareStrings(shown, shown.GetLength() - end.GetLength(), end, 0, end.GetLength()) == 0)
     shown = shown.GetSubString(0, shown.GetLength() - end.GetLength());
-  MThrow(256, "Error writing to file \"{0}\". Probably disk full.", shown);
+  MWriteFailure::Throw(shown, MWriteFailure::Last());
 }
 
 }  // namespace
@@ -1351,7 +1351,7 @@ void MSetupTransaction::StageRecord(MXmlItem const& record, MString const& path)
     file.Close();
   } catch (MException&) {
     // Told by the record's own name: the staged one is hidden.
-    MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path);
+    MWriteFailure::Throw(path, MWriteFailure::Last());
   }
 }
 

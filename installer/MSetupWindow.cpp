@@ -158,6 +158,8 @@ void MSetupWindow::Build(PageFactory const& factory) {
   }
   auto* gradient = new MPanelGradientBlack(this, MString("gradient"), header, 1);
   gradient->SetFont(MStdFont::Large3);
+  // The band stands for the system caption: a long product name never widens the window.
+  if (!FindItem(root, "topimage")) gradient->Flags.IgnoreClientAreaWidth = true;
   (new MLayoutTop(this))->Add(gradient);
 
   auto* bottom = new MLayoutBottom(this);

@@ -178,6 +178,7 @@ void MUninstallWindow::Build() {
   top->LayoutRatio.x = 0;
   top->SetFont(MStdFont::Large1);
   top->MinimalClientSize = MVector2DT<int>(500, 0);
+  top->Flags.IgnoreClientAreaWidth = true;
   AddTop(*this, top);
   Gap(*this);
 
@@ -402,6 +403,12 @@ MString MUninstallWindow::NotRemovedText() const {
         "<p><p>These installed items could not be removed, as the folder that holds them is read-only:");
     found.readOnly.AppendTo(text);
     text << MTranslated("<p><p>Allow writing to that folder, then run the uninstaller again.");
+  }
+  if (found.locked.count > 0) {
+    text << MTranslated("<p><p>These installed items could not be removed, as the system does not let them be "
+                        "changed (they may be locked):");
+    found.locked.AppendTo(text);
+    text << MTranslated("<p><p>Unlock them, then run the uninstaller again.");
   }
   for (auto const& by : found.notRemoved) AppendNotRemoved(by, text);
   return text;

@@ -173,6 +173,9 @@ private:
     LeftoverNames foreign;
     // Installed items in a folder made read-only (its owner may not write to it).
     LeftoverNames readOnly;
+    // Installed items the system lets no one change (locked: immutable or append-only, or in a
+    // folder that is), whatever the rights.
+    LeftoverNames locked;
     // By the rights a removal acted with.
     struct NotRemoved {
       MString user;  // empty where the removal was refused

@@ -12,7 +12,9 @@
 // only where it names this installation's folder.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -451,8 +453,9 @@ bool MUninstallWindow::RemoveWhatIsLeft() {
     if (Normalized(mainPath, folder)) FindLeftoversIn(folder, MString(), true, left);
   }
   kept_ = left.foreign;
-  completed_ = left.readOnly.count == 0 && std::all_of(std::begin(left.byVerdict), std::end(left.byVerdict),
-                                                       [](LeftoverNames const& names) { return names.count == 0; });
+  completed_ = left.readOnly.count == 0 && left.locked.count == 0 &&
+               std::all_of(std::begin(left.byVerdict), std::end(left.byVerdict),
+                           [](LeftoverNames const& names) { return names.count == 0; });
   if (!completed_) return false;
   // The entry goes first: from here on the removal is finished, by this run or by the next one
   // that takes the lock, whose journal tells what is left to take. That is so only for the record
@@ -665,6 +668,26 @@ void MUninstallWindow::LeftoverNames::Add(MString const& name) {
   ++count;
 }
 
+namespace {
+
+// Whether the system lets no one change the item or remove it from its folder: either is immutable
+// or append-only. Only files and folders are opened to ask.
+bool IsLockedBySystem(std::string const& path) {
+  auto const flagged = [](std::string const& at) {
+    struct stat st;
+    if (lstat(at.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return false;
+    int const fd = open(at.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool const locked = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    close(fd);
+    return locked;
+  };
+  return flagged(path) || flagged(path.substr(0, std::max<std::size_t>(path.find_last_of('/'), 1)));
+}
+
+}  // namespace
+
 void MUninstallWindow::AddNotRemoved(MString const& path, MString const& name, Leftovers& found) const {
   Verdict const verdict = VerdictOn(path);
   // A folder made read-only keeps what is inside it from a user's rights: that is the cause to
@@ -672,6 +695,11 @@ void MUninstallWindow::AddNotRemoved(MString const& path, MString const& name, L
   std::string normalized;
   struct stat folder;
   bool const asUser = verdict == Verdict::AsUser || (verdict == Verdict::AsItIs && geteuid() != 0);
+  // A lock holds against every user's rights, root's too: it is the cause to name.
+  if (Normalized(path, normalized) && normalized != "/" && IsLockedBySystem(normalized)) {
+    found.locked.Add(name);
+    return;
+  }
   if (asUser && Normalized(path, normalized) && normalized != "/" &&
       lstat(normalized.substr(0, std::max<std::size_t>(normalized.find_last_of('/'), 1)).c_str(), &folder) == 0 &&
       S_ISDIR(folder.st_mode) && (folder.st_mode & S_IWUSR) == 0) {
@@ -728,8 +756,9 @@ MUninstallWindow::Leftovers MUninstallWindow::FindLeftovers() const {
   if (Normalized(mainPath, folder)) FindLeftoversIn(folder, MString(), true, found);
   // Nothing left inside: the folder itself could not be removed.
   bool const none =
-      found.foreign.count == 0 && found.readOnly.count == 0 && std::all_of(std::begin(found.byVerdict), std::end(found.byVerdict),
-                                              [](LeftoverNames const& names) { return names.count == 0; });
+      found.foreign.count == 0 && found.readOnly.count == 0 && found.locked.count == 0 &&
+      std::all_of(std::begin(found.byVerdict), std::end(found.byVerdict),
+                  [](LeftoverNames const& names) { return names.count == 0; });
   if (none) AddNotRemoved(mainPath, ShownName(mainPath), found);
   // A removal below the home of the user the process is elevated for acts as that user; any
   // other as the process is.

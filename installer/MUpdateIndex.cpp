@@ -93,6 +93,7 @@ void ReceiveBody(MHTTPStream& http, MStream& out, MProgressBar* bar) {
     if (bar) bar->SetAll(0, size, static_cast<double>(received));
   };
   auto nextBar = std::chrono::steady_clock::now() + kBarInterval;
+  bool writing = false;
   try {
     int const blockSize =
         bar && http.GetSize() > 0
@@ -109,7 +110,9 @@ void ReceiveBody(MHTTPStream& http, MStream& out, MProgressBar* bar) {
       int const n = http.Read(block.get(), blockSize);
       if (n <= 0) break;
       if (memory && received + n > kMostInMemory) ThrowDownloadFailed();
+      writing = true;
       out.Write(block.get(), n);
+      writing = false;
       received += n;
       if (bar) {
         auto const now = std::chrono::steady_clock::now();
@@ -120,8 +123,10 @@ void ReceiveBody(MHTTPStream& http, MStream& out, MProgressBar* bar) {
       }
     }
   } catch (MException&) {
-    // A body the stream cannot hold (or a broken connection) is no file.
     showReceived();
+    // A local file that cannot be written is told as that write: the server is not at fault.
+    if (writing && !dynamic_cast<MMemoryStream*>(&out)) throw;
+    // A body the stream cannot hold (or a broken connection) is no file.
     ThrowDownloadFailed();
   } catch (std::bad_alloc&) {
     showReceived();

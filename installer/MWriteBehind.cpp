@@ -64,8 +64,7 @@ void MWriteBehind::ThrowFailure() {
     error = failedError_;
     failed_.store(false, std::memory_order_relaxed);
   }
-  MWriteFailure::Note(error);
-  MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path.IsEmpty() ? log_.GetPath() : path);
+  MWriteFailure::Throw(path.IsEmpty() ? log_.GetPath() : path, error);
 }
 
 void MWriteBehind::Loop() {

@@ -19,7 +19,6 @@ namespace {
 
 char const* const CreateError =
     "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.";
-char const* const WriteError = "Error writing to file \"{0}\". Probably disk full.";
 
 }  // namespace
 
@@ -59,17 +58,13 @@ MAtomicFileStream::~MAtomicFileStream() {
 
 void MAtomicFileStream::Write(void const* data, int size) {
   if (fd_ < 0) MThrow(258, "File stream is not initialized.");
-  if (MFileWriteFailureSeam::Fails(path_)) {
-    MWriteFailure::Note(ENOSPC);  // the seam stands for a full disk
-    MThrow(256, WriteError, path_);
-  }
+  if (int const error = MFileWriteFailureSeam::Fails(path_)) MWriteFailure::Throw(path_, error);
   int done = 0;
   while (done < size) {
     ssize_t const n = write(fd_, static_cast<char const*>(data) + done, static_cast<std::size_t>(size - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      MWriteFailure::Note(n < 0 ? errno : ENOSPC);
-      MThrow(256, WriteError, path_);
+      MWriteFailure::Throw(path_, n < 0 ? errno : ENOSPC);
     }
     done += static_cast<int>(n);
   }
@@ -80,16 +75,16 @@ void MAtomicFileStream::Commit(bool synced) {
   if (fd_ < 0) MThrow(258, "File stream is not initialized.");
   // A full disk may only show when the data reach it.
   if (synced && fsync(fd_) != 0) {
-    MWriteFailure::Note(errno);
+    int const error = errno;
     Discard();
-    MThrow(256, WriteError, path_);
+    MWriteFailure::Throw(path_, error);
   }
   int const closed = close(fd_);
   fd_ = -1;
   if (closed != 0) {
-    MWriteFailure::Note(errno);
+    int const error = errno;
     Discard();
-    MThrow(256, WriteError, path_);
+    MWriteFailure::Throw(path_, error);
   }
   if (renameat(folder_, tempName_.c_str(), folder_, targetName_.c_str()) != 0) {
     Discard();

@@ -12,8 +12,8 @@
 // target as it was. A link at the target is replaced, not followed. One thread at a time.
 //
 // Failures throw MException: 257 when the file cannot be created or put in place ("File \"{0}\"
-// could not be created. ..."), 256 when writing fails ("Error writing to file \"{0}\". Probably
-// disk full."), both naming the target.
+// could not be created. ..."), 256 when writing fails (MWriteFailure::Text: the cause the system
+// gave), both naming the target.
 class MAtomicFileStream : public MStream {
 public:
   explicit MAtomicFileStream(MString const& path);

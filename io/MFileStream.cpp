@@ -35,7 +35,10 @@ int OpenRegularFile(std::string const& path, int flags, mode_t mode) {
 }  // namespace
 
 #if M_TEST_SEAMS
-void MSetFileWriteFailureForTests(bool (*fails)(MString const& path)) { MFileWriteFailureSeam::Set(fails); }
+void MSetFileWriteFailureForTests(bool (*fails)(MString const& path), int error) {
+  MFileWriteFailureSeam::Set(fails);
+  MFileWriteErrorSeam::Set(error);
+}
 #endif
 
 MFileStream::MFileStream(MString const& path, MSet<unsigned char> mode) { Open(path, mode); }
@@ -197,14 +200,13 @@ int MFileStream::Read(void* data, int size) {
 void MFileStream::Write(void const* data, int size) {
   CheckOpen();
   if (int const error = TryWrite(data, static_cast<std::size_t>(size))) {
-    MWriteFailure::Note(error);
-    MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path_);
+    MWriteFailure::Throw(path_, error);
   }
 }
 
 int MFileStream::TryWrite(void const* data, std::size_t size) {
   if (!open_) return EBADF;
-  if (MFileWriteFailureSeam::Fails(path_)) return ENOSPC;  // the seam stands for a full disk
+  if (int const error = MFileWriteFailureSeam::Fails(path_)) return error;
   std::size_t done = 0;
   while (done < size) {
     char const* const at = static_cast<char const*>(data) + done;

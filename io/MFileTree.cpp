@@ -121,8 +121,7 @@ void CopyContent(int in, MString const& source, Place const& to, std::string con
       ssize_t const n = write(out.Get(), buffer.data() + done, static_cast<std::size_t>(got - done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        MWriteFailure::Note(n < 0 ? errno : ENOSPC);
-        MThrow(256, "Error writing to file \"{0}\". Probably disk full.", MFile::GetCorrectPath(target));
+        MWriteFailure::Throw(MFile::GetCorrectPath(target), n < 0 ? errno : ENOSPC);
       }
       done += n;
     }

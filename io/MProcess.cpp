@@ -164,8 +164,10 @@ void BecomeUser(Plan& plan, MInvokingUser::Account const& account) {
   plan.gid = account.gid;
   plan.groups = account.groups;
   // The user's own names and home, never the ones root's run was given (root's, or a folder the
-  // caller named); whom the elevation was for is no business of the user's program.
-  static char const* const replaced[] = {"HOME=", "USER=", "LOGNAME=", "SHELL=", "PKEXEC_UID="};
+  // caller named); the elevation and whom it was for are no business of the user's program.
+  static char const* const replaced[] = {
+      "HOME=",     "USER=",      "LOGNAME=",      "SHELL=",     "PKEXEC_UID=", "SUDO_UID=",
+      "SUDO_GID=", "SUDO_USER=", "SUDO_COMMAND=", "SUDO_HOME=", "DOAS_USER="};
   plan.setEnvironment = true;
   plan.environment.clear();
   for (char** entry = environ; entry && *entry; ++entry) {

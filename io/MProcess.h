@@ -58,8 +58,9 @@ struct Plan {
 };
 
 // The child becomes the user of the account, as su and runuser make a login of them: their uid,
-// gid and groups, HOME, USER, LOGNAME and SHELL from the account, PKEXEC_UID not passed on, and
-// standard input from /dev/null (never the terminal of root's run).
+// gid and groups, HOME, USER, LOGNAME and SHELL from the account, no variable of the elevation
+// (PKEXEC_UID, SUDO_UID, SUDO_USER, ...) passed on, and standard input from /dev/null (never the
+// terminal of root's run).
 void BecomeUser(Plan& plan, MInvokingUser::Account const& account);
 
 // The exit status of a child whose program could not be started, as the wait status carries it.

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/MError.h"
 #include "core/MException.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
+#include "io/MWriteFailure.h"
 
 namespace {
 
@@ -85,9 +87,10 @@ void MStdFileStream::Write(void const* data, int size) {
   CheckOpen();
   int done = 0;
   while (done < size) {
+    errno = 0;
     std::size_t const n =
         std::fwrite(static_cast<char const*>(data) + done, 1, static_cast<std::size_t>(size - done), output_);
-    if (n == 0) MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path_);
+    if (n == 0) MWriteFailure::Throw(path_, errno);
     done += static_cast<int>(n);
   }
 }

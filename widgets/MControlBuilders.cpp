@@ -122,6 +122,9 @@ MControl* MControl::CreateLabelForTrackerOrButton(MEditorMode::Enum mode, MConte
 MPanelGradientBlack* MAddGradientCaption(MControl& window, MContent const& caption, int border) {
   auto* panel = new MPanelGradientBlack(&window, MString("gradient"), caption, 1);
   panel->SetFont(MStdFont::Large3);
+  // As a system caption does, the band takes the window's width and never widens it: a long
+  // name would carry the window past the screen.
+  panel->Flags.IgnoreClientAreaWidth = true;
   (new MLayoutTop(&window))->Add(panel);
   window.CaptionType = MCaptionType::None;
   window.Flags.GradientCaption = true;

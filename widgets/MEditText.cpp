@@ -215,12 +215,19 @@ bool Extends(MString const& text, int index) {
          text[index + 1].code <= 0xDFFF;
 }
 
+// A regional indicator (U+1F1E6-U+1F1FF) at index: two of them make one flag.
+bool IsRegionalIndicator(MString const& text, int index) {
+  return index >= 0 && text[index].code == 0xD83C && CodePointLength(text, index) == 2 &&
+         text[index + 1].code >= 0xDDE6 && text[index + 1].code <= 0xDDFF;
+}
+
 }  // namespace
 
 int NextCharacter(MString const& text, int index) {
   int const n = text.GetLength();
   if (index >= n) return n;
   int p = index + CodePointLength(text, index);
+  if (IsRegionalIndicator(text, index) && p < n && IsRegionalIndicator(text, p)) p += 2;
   // What follows a joiner is joined to the character before it.
   while (p < n && (Extends(text, p) || text[p - 1].code == ZeroWidthJoiner)) p += CodePointLength(text, p);
   return p;
@@ -229,6 +236,13 @@ int NextCharacter(MString const& text, int index) {
 int PreviousCharacter(MString const& text, int index) {
   if (index <= 0) return 0;
   int p = CodePointStart(text, std::min(index, text.GetLength()) - 1);
+  if (IsRegionalIndicator(text, p)) {
+    // Indicators pair from the start of their run: after an odd count of them, this one is the
+    // second half of a flag.
+    int before = 0;
+    while (p - 2 * (before + 1) >= 0 && IsRegionalIndicator(text, p - 2 * (before + 1))) ++before;
+    if (before % 2 == 1) p -= 2;
+  }
   while (p > 0 && (Extends(text, p) || text[p - 1].code == ZeroWidthJoiner)) p = CodePointStart(text, p - 1);
   return p;
 }

@@ -54,7 +54,8 @@ void Layout(MEditMeasure const& measure, MString const& text, int width, bool wr
 void Update(MEditMeasure const& measure, MString const& text, int width, bool wrap, std::vector<MEdit::MEditLine>& lines,
             std::vector<int>& widths, int index, int delta);
 // Where the character a user sees at (before) index ends (starts): a surrogate pair, a character with
-// its combining marks, or characters joined by U+200D move and go as one.
+// its combining marks, characters joined by U+200D, or a flag's two regional indicators move and go
+// as one.
 int NextCharacter(MString const& text, int index);
 int PreviousCharacter(MString const& text, int index);
 // Unit-for-unit equality.

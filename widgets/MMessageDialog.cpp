@@ -23,6 +23,38 @@ void SetButton(MButton& button, char const* text, MStdIcon::Enum icon, MModalVal
   button.ModalValue = modal;
 }
 
+// A word of a plain text longer than this many units (a path of thousands of letters) shows its
+// first and last KeptUnits: whole, it would wrap to more lines than the screen holds and push what
+// follows it (the cause of an error) out of the box.
+constexpr int LongestWord = 160;
+constexpr int KeptUnits = 78;
+
+// Where a cut at index falls between two halves of a pair: before the pair.
+int PairStart(MString const& text, int index) {
+  return index > 0 && text[index].IsLowSurrogate() && text[index - 1].IsHighSurrogate() ? index - 1 : index;
+}
+
+MString ShortenLongWords(MString const& text) {
+  int const n = text.GetLength();
+  MString shown;
+  int start = 0;
+  bool shortened = false;
+  for (int i = 0; i <= n; ++i) {
+    if (i < n && text[i].code > ' ') continue;
+    if (i - start > LongestWord) {
+      int const headEnd = PairStart(text, start + KeptUnits);
+      int const tailStart = PairStart(text, i - KeptUnits);
+      shown << text.GetSubString(start, headEnd - start) << "..." << text.GetSubString(tailStart, i - tailStart);
+      shortened = true;
+    } else {
+      shown << text.GetSubString(start, i - start);
+    }
+    if (i < n) shown << text.GetSubString(i, 1);
+    start = i + 1;
+  }
+  return shortened ? shown : text;
+}
+
 }  // namespace
 
 MMessageDialogWindow::MMessageDialogWindow(MControl* parent, MString const& caption, MContent message,
@@ -43,6 +75,7 @@ MMessageDialogWindow::MMessageDialogWindow(MControl* parent, MString const& capt
   ImageStatic = new MStatic(this, MString("Image"), picture, 0);
 
   MContentData& data = message.Change();
+  if (!data.document && !data.textCallback) data.text = ShortenLongWords(data.text);
   data.placement = MAlignment::Center;
   if (data.textAlignment.GetValue() == MContent::SingleLine) data.textAlignment = static_cast<char>(0x08);
   InfoStatic = new MStatic(this, MString("Info"), message, 0);

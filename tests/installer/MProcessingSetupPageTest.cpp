@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 
@@ -281,11 +282,24 @@ TEST_F(ProcessingPageTest, ErrorsEndOnTheErrorPageWithAdviceThatFitsTheCause) {
   std::string const again = "Choose another folder or run the installer again.";
   std::string const oneFile =
       R"(<files enabled="1" destination="{T}/d"><file name="f03.bin" op="create" content="hello"/></files>)";
-  auto failWritesTo = [](std::string fragment) -> std::function<void()> {
-    return [fragment] {
+  auto failWritesTo = [](std::string fragment, int error = ENOSPC) -> std::function<void()> {
+    return [fragment, error] {
       static std::string failing;
       failing = fragment;
-      MSetFileWriteFailureForTests([](MString const& path) { return Text(path).find(failing) != std::string::npos; });
+      MSetFileWriteFailureForTests([](MString const& path) { return Text(path).find(failing) != std::string::npos; },
+                                   error);
+    };
+  };
+  // The journal takes its first line, then no more: it fails where the run lists a file it makes.
+  auto failJournalAfterItsHead = [](int error) -> std::function<void()> {
+    return [error] {
+      static int writes;
+      writes = 0;
+      MSetFileWriteFailureForTests(
+          [](MString const& path) {
+            return Text(path).find("setup.state.journal") != std::string::npos && ++writes > 1;
+          },
+          error);
     };
   };
   struct Row {
@@ -316,6 +330,16 @@ TEST_F(ProcessingPageTest, ErrorsEndOnTheErrorPageWithAdviceThatFitsTheCause) {
       {"a full disk under its record", oneFile, failWritesTo("setup.state.msetup-new"),
        "Error writing to file \"" + temp.At(Global) + "/setup.state\". Probably disk full.", room},
       {"a full disk under its journal", oneFile, failWritesTo("setup.state.journal"),
+       "Error writing to file \"" + temp.At(Global) + "/setup.state\". Probably disk full.", room},
+      // Other causes than a full disk are told in the system's words, and ask for no room.
+      {"a failing device under a file it replaces", oneFile, failWritesTo("f03.bin", EIO),
+       "Error writing to file \"" + T() + "/d/f03.bin\": Input/output error.", again},
+      {"a locked record", oneFile, failWritesTo("setup.state.msetup-new", EPERM),
+       "Error writing to file \"" + temp.At(Global) + "/setup.state\": Operation not permitted.", again},
+      // Never a question on the file it was listing: the journal is what failed.
+      {"a read-only disk under its journal at a file", oneFile, failJournalAfterItsHead(EROFS),
+       "Error writing to file \"" + temp.At(Global) + "/setup.state\": Read-only file system.", again},
+      {"a full disk under its journal at a file", oneFile, failJournalAfterItsHead(ENOSPC),
        "Error writing to file \"" + temp.At(Global) + "/setup.state\". Probably disk full.", room},
   };
   for (Row const& row : rows) {

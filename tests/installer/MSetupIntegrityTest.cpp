@@ -209,7 +209,7 @@ TEST_F(SetupIntegrityTest, AFullDiskUnderTheCopyIsToldAsTheWriteThatFailed) {
     int const result = Run(bundle, {"root"});
     MSetFileWriteFailureForTests(nullptr);
     MClearElevationForTests();
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, -1) << "a run that installed nothing is no success";
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[0].text, "Error writing to file \"" + temp.At("root/Library/Application Support/Quorvant/tmp") +

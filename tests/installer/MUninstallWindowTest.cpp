@@ -771,9 +771,10 @@ TEST_F(UninstallTest, ARemovalThatLeavesTheFolderKeepsTheProduct) {
   EXPECT_EQ(boxes[0].text, Plain);
 }
 
-// Root's rights could not remove an installed file (made immutable): the box names it with
-// root's rights and says nothing of running the uninstaller again as another user.
-TEST_F(UninstallTest, WhatRootCouldNotRemoveHasNoOtherRightsToTry) {
+// Root's rights could not remove an installed file, as it is locked (made immutable): the box
+// names the lock as the cause, not the rights, and says nothing of running the uninstaller again
+// as another user.
+TEST_F(UninstallTest, ALockedFileIsToldAsLocked) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   Install(" adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>");
   std::string const file = main + "/Files/a.txt";
@@ -785,7 +786,10 @@ TEST_F(UninstallTest, WhatRootCouldNotRemoveHasNoOtherRightsToTry) {
   }
   ASSERT_TRUE(SetImmutable(file, false));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, NotRemoved + NotRemovedWith("root", Items({"Files/a.txt"})));
+  EXPECT_EQ(boxes[0].text, std::string(NotRemoved) +
+                               "<p><p>These installed items could not be removed, as the system does not let them be "
+                               "changed (they may be locked):" +
+                               Items({"Files/a.txt"}) + "<p><p>Unlock them, then run the uninstaller again.");
 }
 
 // A stopped run's journal the recovery could not take (here: one it may not act on) stays, and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "io/MFile.h"
+#include "io/MFileStream.h"
 #include "io/MFileWriteTestSeam.h"
 #include "io/MHTTPTestSeam.h"
 #include "io/MMemoryStream.h"
@@ -770,6 +772,25 @@ TEST_F(UpdateTest, ABodyTheStreamCannotHoldIsAFailedDownload) {
     EXPECT_EQ(Text(e.message), DownloadFailed);
   }
   EXPECT_LE(out.GetSize(), 1500);
+}
+
+// A package file the disk does not take is told as that write, in the system's words: the server
+// delivered, and is not blamed.
+TEST_F(UpdateTest, AFileTheDiskDoesNotTakeIsToldAsThatWrite) {
+  State(At());
+  Server({{"/umac/?q", Serve(Ok(std::string(3000, 'x')))}});
+  auto window = Open();
+  window->DeriveAddress();
+  MFileStream out;
+  out.Open(temp.M("package"), MSet<unsigned char>(OpenWrite | OpenCreate));
+  MSetFileWriteFailureForTests([](MString const& path) { return Text(path).ends_with("/package"); }, EIO);
+  try {
+    window->DownloadFile(MString("q"), out, nullptr);
+    ADD_FAILURE() << "no exception";
+  } catch (MException& e) {
+    EXPECT_EQ(Text(e.message), "Error writing to file \"" + temp.At("package") + "\": Input/output error.");
+  }
+  MSetFileWriteFailureForTests(nullptr);
 }
 
 // A stream that counts the writes it takes.

@@ -107,6 +107,48 @@ TEST_F(WindowFitTest, EveryWindowOpensInsideTheWorkArea) {
   }
 }
 
+// Long words do not carry a window past the work area: a box about a path of thousands of letters
+// still shows the cause after it, and a product of a long name gets no wizard or uninstaller
+// wider than the screen.
+TEST_F(WindowFitTest, ALongPathOrNameKeepsItsWindowInsideTheWorkArea) {
+  std::string path;
+  while (path.size() < 4888) path += "/Folder" + std::to_string(path.size());
+  std::string const cause = "Error writing to file \"" + path + "\": Input/output error.";
+  std::string name;
+  while (name.size() < 138) name += "Product" + std::to_string(name.size());
+  temp.WriteFile("inst/setup.state", "<setup name=\"" + name + "\" mainpath=\"" + temp.At("inst") +
+                                         "\" adminrights=\"1\" update=\"1\"/>");
+  Load("<setup name=\"" + name + "\" id=\"demoproduct\"><onstart><info type=\"introduction\"/></onstart>"
+       "<files name=\"Demo Product\" required=\"1\" destination=\"{user}/Demo\">The program.</files></setup>");
+  ScopedCurrentFolder in(temp.At("inst"));
+  {
+    MMessageDialogWindow box(nullptr, MString("Error"), MContent(Utf8(cause), MContent::SingleLine),
+                             MContent(MStdBitmap::Exclamation, 0), 1, 0);
+    box.Show();
+    ExpectFits("error box", box);
+    // The whole message is laid out within the box: its cause is not cut off below it.
+    MContent shown = box.InfoStatic->GetContent();
+    std::string const text = Text(shown.GetText());
+    EXPECT_TRUE(text.starts_with("Error writing to file \"/Folder0/Folder")) << text;
+    EXPECT_TRUE(text.ends_with("\": Input/output error.")) << text;
+    EXPECT_LT(text.size(), 400u) << "the path shortened in its middle";
+    EXPECT_NE(text.find("..."), std::string::npos) << text;
+    EXPECT_LE(box.MinimalSize.y, SmallWorkArea.bottom + 1) << "the whole message fits the screen";
+    box.Hide();
+  }
+  for (bool wizard : {true, false}) {
+    std::unique_ptr<MControl> window;
+    if (wizard)
+      window = std::make_unique<MSetupWindow>(*library);
+    else
+      window = std::make_unique<MUninstallWindow>(nullptr);
+    window->Show();
+    ExpectFits(wizard ? "wizard" : "uninstaller", *window);
+    EXPECT_LE(window->MinimalSize.x, SmallWorkArea.right + 1) << "its least width follows no caption past the screen";
+    window->Hide();
+  }
+}
+
 // The folder edit's on-screen keyboard: a popup placed by the edit, which the work area cuts.
 TEST_F(WindowFitTest, TheOnScreenKeyboardFitsTheWorkArea) {
   for (char multiLine : {0, 1}) {

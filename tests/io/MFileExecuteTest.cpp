@@ -398,15 +398,22 @@ TEST_F(MFileExecuteTest, AProgramForTheUserGetsTheirRightsHomeAndNamesAndNoInput
 
   chmod(At("").c_str(), 0777);
   std::string const tell =
-      "#!/bin/sh\n{ id -u; id -G; echo \"$HOME $USER $LOGNAME $SHELL ${PKEXEC_UID-none} $KEPT\"; cat; } > " +
+      "#!/bin/sh\n{ id -u; id -G; echo \"$HOME $USER $LOGNAME $SHELL $KEPT\"; /usr/bin/env | grep -E "
+      "'^(PKEXEC|SUDO|DOAS)_'; cat; } > " +
       At("told.tmp") + "\nmv " + At("told.tmp") + " " + At("told") + "\n";
   WriteFile("tell", tell);
   WriteFile("Tell.app/Contents/MacOS/Tell", tell);
   chmod(At("tell").c_str(), 0755);
   chmod(At("Tell.app/Contents/MacOS/Tell").c_str(), 0755);
   WriteFile("input", "echo as root\n");
-  // What pkexec or sudo leave to root's run.
+  // What pkexec or sudo leave to root's run: none of it tells the user's program of the elevation.
   ScopedEnvironment invoker("PKEXEC_UID", "65534");
+  ScopedEnvironment sudoUid("SUDO_UID", "65534");
+  ScopedEnvironment sudoGid("SUDO_GID", "65534");
+  ScopedEnvironment sudoUser("SUDO_USER", "nobody");
+  ScopedEnvironment sudoCommand("SUDO_COMMAND", "/Applications/Demo.app/Contents/MacOS/setup root");
+  ScopedEnvironment sudoHome("SUDO_HOME", "/Users/tester");
+  ScopedEnvironment doasUser("DOAS_USER", "nobody");
   ScopedEnvironment passedOn("HOME", "/root");
   ScopedEnvironment rootsUser("USER", "root");
   ScopedEnvironment rootsLogin("LOGNAME", "root");
@@ -423,7 +430,7 @@ TEST_F(MFileExecuteTest, AProgramForTheUserGetsTheirRightsHomeAndNamesAndNoInput
     for (int i = 0; i < 500 && !std::filesystem::exists(At("told")); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ReadFile("told"),
-              "65534\n" + expectedGroups + "\n" + home + " " + name + " " + name + " " + shell + " none kept\n");
+              "65534\n" + expectedGroups + "\n" + home + " " + name + " " + name + " " + shell + " kept\n");
   }
 }
 

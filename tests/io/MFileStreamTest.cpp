@@ -218,8 +218,8 @@ TEST_F(MFileStreamTest, StdFileStreamModesAndTruncate) {
   stream.Truncate();
   EXPECT_EQ(stream.GetPosition(), 4);
   EXPECT_EQ(stream.GetSize(), 4);
-  // Reopened for reading only: writing now fails.
-  ExpectMException([&] { stream.Write("x", 1); }, "Error writing to file \"link\". Probably disk full.", 256);
+  // Reopened for reading only: writing now fails, for that cause and not a full disk.
+  ExpectMException([&] { stream.Write("x", 1); }, "Error writing to file \"link\": Bad file descriptor.", 256);
   stream.Close();
   EXPECT_EQ(ReadFile("f"), "0123456789");
   EXPECT_EQ(ReadFile("link"), "abcd");

@@ -280,7 +280,7 @@ TEST_F(EditTest, KeyTable) {
 }
 
 // BackSpace, Delete and the arrows take a character as the user sees it: a surrogate pair, a letter
-// with its combining marks, emoji joined by U+200D or followed by a skin tone. Half a pair would
+// with its combining marks, emoji joined by U+200D or followed by a skin tone, a flag. Half a pair would
 // leave a text that is no text, and a folder named by it that is not the one shown.
 TEST_F(EditTest, KeysMoveOverWholeCharacters) {
   struct Row {
@@ -307,6 +307,16 @@ TEST_F(EditTest, KeysMoveOverWholeCharacters) {
       {{acute, 'a'}, 1, 8, {'a'}, 0},
       // A lone half of a pair goes as one unit.
       {{'a', grin, 'b'}, 2, 8, {'a', 'b'}, 1},
+      // Flags: two regional indicators each (F, R; D, E), paired from the start of their run.
+      {{'a', 0xD83C, 0xDDEB, 0xD83C, 0xDDF7}, 5, 8, {'a'}, 1},
+      {{0xD83C, 0xDDEB, 0xD83C, 0xDDF7, 'b'}, 0, 127, {'b'}, 0},
+      {{0xD83C, 0xDDEB, 0xD83C, 0xDDF7, 0xD83C, 0xDDE9, 0xD83C, 0xDDEA}, 8, 8, {0xD83C, 0xDDEB, 0xD83C, 0xDDF7}, 4},
+      {{0xD83C, 0xDDEB, 0xD83C, 0xDDF7, 0xD83C, 0xDDE9, 0xD83C, 0xDDEA}, 0, 29,
+       {0xD83C, 0xDDEB, 0xD83C, 0xDDF7, 0xD83C, 0xDDE9, 0xD83C, 0xDDEA}, 4},
+      {{0xD83C, 0xDDEB, 0xD83C, 0xDDF7, 0xD83C, 0xDDE9, 0xD83C, 0xDDEA}, 8, 28,
+       {0xD83C, 0xDDEB, 0xD83C, 0xDDF7, 0xD83C, 0xDDE9, 0xD83C, 0xDDEA}, 4},
+      // An odd run: the last indicator stands alone.
+      {{0xD83C, 0xDDEB, 0xD83C, 0xDDF7, 0xD83C, 0xDDE9}, 6, 8, {0xD83C, 0xDDEB, 0xD83C, 0xDDF7}, 4},
   };
   auto units = [](std::vector<unsigned short> const& v) {
     MString text;

@@ -377,7 +377,7 @@ TEST_F(E2EInstallationFolderTest, AFullDiskUnderLibraryAtTheStartSaysWhichWriteF
   ASSERT_EQ(chown(harness_.Host(bundle + "/Contents/Resources/setup.dat").c_str(), 4321, 4321), 0);
   e2e::Result const r = harness_.Wait(Start(bundle, "full", "box Error writing | answer | Button0\n"));
   std::string const transcript = Transcript("full");
-  EXPECT_EQ(r.status, 0) << r.errors << transcript;
+  EXPECT_EQ(r.status, 255) << "a run that installed nothing fails" << r.errors << transcript;
   EXPECT_EQ(e2e::Occurrences(transcript, "corrupt"), 0) << transcript;
   EXPECT_EQ(e2e::Occurrences(transcript,
                              "Error writing to file \"/Library/Application Support/Quorvant/tmp\". Probably disk "
