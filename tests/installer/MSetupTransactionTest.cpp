@@ -1,6 +1,7 @@
 // A run of the engine as one transaction: a failed or killed update leaves every installed file as
 // it was and nothing the record does not name; a journal a killed run left is finished or undone.
 #include <fcntl.h>
+#include <limits.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -17,6 +18,8 @@
 #include "EngineTestSupport.h"
 #include "installer/MRunLock.h"
 #include "installer/MSetupApplication.h"
+#include "installer/MSetupEntryKinds.h"
+#include "installer/MSetupJournal.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MSetupTransaction.h"
 #include "io/MFileLock.h"
@@ -1151,6 +1154,36 @@ TEST_F(TransactionTest, AJournalIsJudgedBeforeItIsReadWhole) {
     EXPECT_TRUE(temp.Present("t/D/setup.state.journal")) << "a journal not acted on stays";
   }
   MSetJournalReadForTests(nullptr);
+}
+
+// The longest line a run writes, a path of the longest form with every byte escaped and an
+// identity of the largest numbers, is read back whole: its run is undone. A path one byte longer
+// is refused as it is written, before the run could make anything of it.
+TEST_F(TransactionTest, TheLongestLineARunWritesIsReadBack) {
+  std::filesystem::create_directories(T() + "/D");
+  std::size_t const longest = PATH_MAX + NAME_MAX;
+  std::string path = T() + "/D";
+  while (path.size() < longest) {
+    std::size_t const room = longest - path.size();
+    if (room == 1) {
+      path += '\\';
+      break;
+    }
+    path += "/" + std::string(std::min<std::size_t>(room - 1, 200), '\n');
+  }
+  std::string lines = MSetupJournal::HeadLine();
+  MSetupJournal::AppendLine(lines, {MSetupEntryKinds::Identity, path, ~dev_t(0), ~ino_t(0)});
+  MSetupJournal::AppendLine(lines, {MSetupEntryKinds::New, path});
+  temp.WriteFile("t/D/setup.state.journal", lines);
+  ASSERT_EQ(chmod(Journal().c_str(), 0600), 0);
+  std::vector<std::string> said;
+  MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"), [&](MString const& line) { said.push_back(Text(line)); });
+  EXPECT_EQ(said, std::vector<std::string>{"Undoing the run of journal " + Journal()});
+  EXPECT_FALSE(temp.Present("t/D/setup.state.journal"));
+  std::string line;
+  std::string const thrown = Thrown([&] { MSetupJournal::AppendLine(line, {MSetupEntryKinds::New, path + "x"}); });
+  EXPECT_EQ(thrown.rfind("Invalid file name \"", 0), 0u) << thrown;
+  EXPECT_EQ(line, "");
 }
 
 // The entries a journal may hold grow with the elements of the record beside it, whatever their
