@@ -5,7 +5,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/MError.h"
+#include "core/MTestSeam.h"
 #include "installer/MSetupEntryKinds.h"
+#include "installer/MSetupTestSeam.h"
+#include "io/MFileSystem.h"
 
 namespace MSetupJournal {
 
@@ -15,10 +19,13 @@ namespace {
 constexpr char const* Head = "msetup-journal 2";
 constexpr char const* FirstHead = "msetup-journal 1";
 constexpr char Mark = 'C';
-// Far longer than any line a run writes (a kind, an identity and a path of at most 128 folders of
-// 255 bytes below its destination, each byte escaped); a planted file without line feeds is
-// refused after this much.
-constexpr std::size_t MaxLineSize = 1 << 20;
+// The longest line a run writes: a kind, an identity (two numbers of at most 20 digits) and a path
+// of MaxPathSize bytes, each escaped; the spaces between. A longer one is refused when it passes
+// this, before it costs more.
+constexpr std::size_t MaxLineSize = 2 + 2 * 21 + 2 * MaxPathSize;
+
+// Test seam: after each block fed, its size and the entries kept.
+struct ReadSeam : MTestSeam<ReadSeam, void (*)(std::size_t fed, std::size_t kept)> {};
 
 // Line feeds and backslashes escaped: one entry a line, whatever a name holds.
 void AppendEscaped(std::string& out, std::string const& path) {
@@ -34,6 +41,7 @@ void AppendEscaped(std::string& out, std::string const& path) {
 
 std::string Unescaped(std::string_view text) {
   std::string out;
+  out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 1 < text.size()) {
       out += text[i + 1] == 'n' ? '\n' : text[i + 1];
@@ -66,6 +74,8 @@ std::string HeadLine() { return std::string(Head) + "\n"; }
 std::string MarkLine() { return std::string{Mark, '\n'}; }
 
 void AppendLine(std::string& out, Entry const& entry) {
+  if (entry.path.size() > MaxPathSize)
+    MThrow(0, "Invalid file name \"{0}\".", MFileSystem::FromSystemPath(entry.path.c_str()));
   out.append(1, entry.kind).append(1, ' ');
   if (MSetupEntryKinds::Of(entry.kind)->identity)
     out.append(std::to_string(entry.device)).append(1, ' ').append(std::to_string(entry.inode)).append(1, ' ');
@@ -74,11 +84,18 @@ void AppendLine(std::string& out, Entry const& entry) {
 }
 
 bool Reader::Feed(char const* data, std::size_t size) {
+  bool const fed = FeedLines(data, size);
+  if (auto const seam = ReadSeam::Get()) seam(size, entries.size());
+  return fed;
+}
+
+bool Reader::FeedLines(char const* data, std::size_t size) {
   for (std::size_t at = 0; at < size;) {
     char const* const feed = static_cast<char const*>(std::memchr(data + at, '\n', size - at));
     std::size_t const end = feed ? static_cast<std::size_t>(feed - data) : size;
+    // Judged before it is held.
+    if (end - at > MaxLineSize - pending_.size()) return false;
     pending_.append(data + at, end - at);
-    if (pending_.size() > MaxLineSize) return false;
     if (!feed) break;
     if (!TakeLine(pending_)) return false;
     offset_ += static_cast<off_t>(pending_.size() + 1);
@@ -122,13 +139,20 @@ bool Reader::TakeLine(std::string const& line) {
     pathAt = static_cast<std::size_t>(next + 1 - line.c_str());
   }
   entry.path = Unescaped(std::string_view(line).substr(pathAt));
-  if (!IsNormalized(entry.path)) return false;
-  if (entries.size() >= maxEntries_) {
+  if (entry.path.size() > MaxPathSize || !IsNormalized(entry.path)) return false;
+  if (count >= maxEntries_) {
     tooMany = true;
     return false;
   }
-  entries.push_back(std::move(entry));
+  ++count;
+  if (keep_) entries.push_back(std::move(entry));
   return true;
 }
 
 }  // namespace MSetupJournal
+
+#if M_TEST_SEAMS
+void MSetJournalReadForTests(void (*read)(std::size_t fed, std::size_t kept)) {
+  MSetupJournal::ReadSeam::Set(read);
+}
+#endif

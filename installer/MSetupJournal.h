@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -21,28 +22,38 @@ using Entry = MSetupTransaction::Entry;
 // The head line and the commit mark's, each with its line feed.
 std::string HeadLine();
 std::string MarkLine();
-// An entry's line, added to out.
+// An entry's line, added to out. Throws for a path longer than MaxPathSize: no reader would take
+// its line.
 void AppendLine(std::string& out, Entry const& entry);
+
+// The longest path an entry names: a folder the system can name and a name in it. A line holds
+// at most this, escaped, with its kind and identity; a longer one is no line a run writes.
+constexpr std::size_t MaxPathSize = PATH_MAX + NAME_MAX;
 
 // A journal read line by line as it comes: its entries, and whether and where it reached its
 // commit mark. Feed and End are false at the first line no run of this program writes, and when
-// the entries pass maxEntries (tooMany).
+// the entries pass maxEntries (tooMany). A reader that does not keep only judges and counts them:
+// a journal of more than a run writes is refused before its entries cost memory. A line is held
+// no longer than a run writes one.
 class Reader {
 public:
-  explicit Reader(std::size_t maxEntries) : maxEntries_(maxEntries) {}
+  Reader(std::size_t maxEntries, bool keep) : maxEntries_(maxEntries), keep_(keep) {}
   bool Feed(char const* data, std::size_t size);
   // The end of the journal reached.
   bool End() const;
 
-  std::vector<Entry> entries;
+  std::vector<Entry> entries;  // when kept
+  std::size_t count = 0;       // the entries judged
   bool committed = false;
   off_t markAt = 0;      // where the mark's line begins
   bool tooMany = false;  // more entries than a run writes
 
 private:
+  bool FeedLines(char const* data, std::size_t size);
   bool TakeLine(std::string const& line);
 
   std::size_t maxEntries_;
+  bool keep_;
   bool head_ = true;
   std::string pending_;
   off_t offset_ = 0;  // of the next line

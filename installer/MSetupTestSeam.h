@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "core/MString.h"
 
 // Test seam of the installer's pauses between attempts (MSetupSleep: the refresh of the installer
@@ -35,3 +37,7 @@ void MSetCommitStepForTests(int (*step)(char what, int index));
 // Test seam of the uninstallation's last steps: before each, the function gets its number
 // (MUninstallWindow::LastStep). Null takes it away. Test builds only.
 void MSetUninstallStepForTests(void (*step)(int));
+
+// Test seam of the journal's reading: after each block a reader was fed, the function gets the
+// block's size and how many entries the reader keeps. Null takes it away. Test builds only.
+void MSetJournalReadForTests(void (*read)(std::size_t fed, std::size_t kept));

@@ -975,8 +975,9 @@ std::size_t ObjectsOf(MXmlItem const* definition) {
 
 // How many entries the run of the journal at path may have written: see BaseEntries. The objects
 // are counted by the record beside it (one of its owner's, or root's, that nobody else may write),
-// each of its elements' openings at most one object, and by the definition of the run at hand
-// (when known), whose objects an installation stopped before its record stood was writing.
+// each of its elements at most one object (an element's opening: a '<' before neither '/', '?'
+// nor '!'), and by the definition of the run at hand (when known), whose objects an installation
+// stopped before its record stood was writing.
 std::size_t EntryAllowance(std::string const& path, uid_t owner, MXmlItem const* definition) {
   std::size_t allowance = std::min(BaseEntries + EntriesPerObject * ObjectsOf(definition), MaxEntries);
   std::string const end = ".journal";
@@ -992,11 +993,17 @@ std::size_t EntryAllowance(std::string const& path, uid_t owner, MXmlItem const*
       !MRootOwnership::IsWrittenOnlyBy(st, {}, MRootOwnership::Kind::File, MRootOwnership::Above::Nothing, writers))
     return allowance;
   std::vector<char> block(64 << 10);
+  bool afterOpen = false;  // the last byte read was a '<'
   while (allowance < MaxEntries) {
     ssize_t const n = read(record.Get(), block.data(), block.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    allowance += EntriesPerObject * static_cast<std::size_t>(std::count(block.data(), block.data() + n, '<'));
+    std::size_t elements = 0;
+    for (char const c : std::string_view(block.data(), static_cast<std::size_t>(n))) {
+      if (afterOpen && c != '/' && c != '?' && c != '!') ++elements;
+      afterOpen = c == '<';
+    }
+    allowance += EntriesPerObject * elements;
   }
   return std::min(allowance, MaxEntries);
 }
@@ -1041,14 +1048,15 @@ bool TakeJournal(std::string const& path, int file, MSetupJournal::Reader const&
   return whole;
 }
 
-// The entries of an open journal, read in blocks and judged line by line; false when it is no
-// journal (read no further than its first line that is none).
+// The entries of an open journal, read from its start in blocks and judged line by line; false
+// when it is no journal (read no further than its first line that is none).
 bool ReadEntries(int file, MSetupJournal::Reader& reader) {
   std::vector<char> block(64 << 10);
-  for (;;) {
-    ssize_t const n = read(file, block.data(), block.size());
+  for (off_t at = 0;;) {
+    ssize_t const n = pread(file, block.data(), block.size(), at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    at += n;
     if (!reader.Feed(block.data(), static_cast<std::size_t>(n))) return false;
   }
   return reader.End();
@@ -1514,9 +1522,17 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
     Say(log, "Journal is not this user's own: ", path);
     return kept;
   }
-  MSetupJournal::Reader reader(EntryAllowance(path, owner, definition));
-  if (!ReadEntries(file.Get(), reader)) {
-    if (reader.tooMany) {
+  std::size_t const allowance = EntryAllowance(path, owner, definition);
+  // Judged and counted whole before an entry is kept; then kept, judged again as it is read.
+  MSetupJournal::Reader counted(allowance, false);
+  MSetupJournal::Reader reader(allowance, true);
+  bool judged = ReadEntries(file.Get(), counted);
+  if (judged) {
+    reader.entries.reserve(counted.count);
+    judged = ReadEntries(file.Get(), reader);
+  }
+  if (!judged) {
+    if (counted.tooMany || reader.tooMany) {
       MString text(TooManyEntriesText);
       text << MFileSystem::FromSystemPath(path.c_str());
       if (log) log(text);

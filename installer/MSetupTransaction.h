@@ -136,8 +136,8 @@ public:
   // want of memory leaves it, says "Out of memory." and sets shortOfMemory (when given).
   // A journal of more entries than a run of this installation writes (a few per object its record
   // names, or the definition of the caller's run, when given: an installation stopped before its
-  // record stood leaves none) is refused as soon as its reading passes them: it stays, and the word
-  // that says so goes to log and to refused (when given).
+  // record stood leaves none) is refused as soon as its count passes them, before an entry is kept:
+  // it stays, and the word that says so goes to log and to refused (when given).
   static std::vector<MString> Recover(MString const& journalPath, std::function<void(MString const&)> const& log = {},
                                       bool* shortOfMemory = nullptr, MString* refused = nullptr,
                                       MXmlItem const* definition = nullptr);

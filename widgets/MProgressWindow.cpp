@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/MAssert.h"
 #include "core/MError.h"
@@ -9,6 +10,7 @@
 #include "core/MLocale.h"
 #include "core/MScopeGuard.h"
 #include "core/MStringFormatter.h"
+#include "core/MTestSeam.h"
 #include "core/MTranslator.h"
 #include "gui/MControlLock.h"
 #include "gui/MEventLoop.h"
@@ -22,6 +24,8 @@
 #include "widgets/MStatic.h"
 
 namespace {
+
+struct GraceHeldSeam : MTestSeam<GraceHeldSeam, bool> {};
 
 // The statistics count whole seconds of the monotonic clock: a clock step cannot make the elapsed
 // time jump or run backwards.
@@ -239,11 +243,16 @@ void MProgressWindow::OnCancel(MOnClickParams&) {
   if (Awaiting) EndModal(MModalValue::Cancel);
 }
 
+#if M_TEST_SEAMS
+void MHoldAwaitGraceForTests(bool held) { GraceHeldSeam::Set(held); }
+#endif
+
 bool MProgressWindow::Await(std::function<void()> const& job, std::function<void()> const& cancel) {
   if (*CancelledFlag) return false;
   Awaiting = true;
   MScopeGuard awaited([this] { Awaiting = false; });
-  if (DoModalWait(KeepOwner(), job, cancel, AwaitGraceMs) == MModalValue::None) return true;
+  int const grace = GraceHeldSeam::Get() ? std::numeric_limits<int>::max() : AwaitGraceMs;
+  if (DoModalWait(KeepOwner(), job, cancel, grace) == MModalValue::None) return true;
   // The run ended otherwise has closed the window: whatever ended it, the work stops as cancelled.
   *CancelledFlag = 1;
   return false;

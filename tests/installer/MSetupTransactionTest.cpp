@@ -1,11 +1,13 @@
 // A run of the engine as one transaction: a failed or killed update leaves every installed file as
 // it was and nothing the record does not name; a journal a killed run left is finished or undone.
 #include <fcntl.h>
+#include <limits.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -16,6 +18,8 @@
 #include "EngineTestSupport.h"
 #include "installer/MRunLock.h"
 #include "installer/MSetupApplication.h"
+#include "installer/MSetupEntryKinds.h"
+#include "installer/MSetupJournal.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MSetupTransaction.h"
 #include "io/MFileLock.h"
@@ -1256,52 +1260,84 @@ TEST(TransactionNamesTest, SideNamesAreToldFromOthers) {
     EXPECT_FALSE(MSetupTransaction::IsSideName(name)) << name;
 }
 
+// The entries a journal may hold when its record and the run name no object.
+constexpr std::size_t NoRecordEntries = std::size_t(1) << 16;
+// The entries it may hold for each element of its record.
+constexpr std::size_t EntriesPerElement = 8;
+// The block in which a journal is read.
+constexpr std::size_t ReadBlock = std::size_t(64) << 10;
+
+// What the journal's readers were fed and the most entries one kept, through the read seam.
+std::size_t journalRead = 0, journalKept = 0;
+void CountJournalRead(std::size_t fed, std::size_t kept) {
+  journalRead += fed;
+  journalKept = std::max(journalKept, kept);
+}
+
 // A journal is judged before it is read, and read no further than its first line that is none:
-// a planted sparse file of hundreds of MiB costs nothing and no memory, one of more than a run
-// writes is refused by its size, one of more entries than a run of the installation writes is
-// refused as soon as its reading passes them, and a journal that memory cannot hold is left and
-// told, as "Out of memory.", never thrown.
+// a planted sparse file of hundreds of MiB, or one whose lines are longer than any path, is
+// refused within its first block; one of more than a run writes is refused by its size, unread;
+// one of more entries than a run of the installation writes is counted no further than them and
+// refused before an entry is kept; none of them keeps an entry, and where an address-space cap
+// works, each runs within 16 MiB more than the test holds. A journal that memory cannot hold is
+// left and told, as "Out of memory.", never thrown.
 TEST_F(TransactionTest, AJournalIsJudgedBeforeItIsReadWhole) {
-  if (!MAddressSpaceCapWorks) GTEST_SKIP() << "an address-space cap means nothing under a sanitizer";
   std::filesystem::create_directories(T() + "/D");
   std::string const journal = Journal();
-  std::string lines = "msetup-journal 2\n";
-  while (lines.size() < (std::size_t(96) << 20)) lines += "N " + T() + "/D/a-file-the-run-made-" + std::to_string(lines.size()) + "\n";
+  std::string const head = "msetup-journal 2\n", none;
+  // Twice the entries a run without a record writes; the count passes them with the line that
+  // ends at countedTo.
+  std::string lines = head;
+  std::size_t countedTo = 0;
+  for (std::size_t i = 0; i < 2 * NoRecordEntries; ++i) {
+    lines += "N " + T() + "/D/a-file-the-run-made-" + std::to_string(i) + "\n";
+    if (i == NoRecordEntries) countedTo = lines.size();
+  }
+  // Well-formed entries, each longer than a path can be.
+  std::string tooLong = head;
+  for (int i = 0; i < 8; ++i) tooLong += "N " + T() + "/D/" + std::string(std::size_t(1) << 20, 'x') + "\n";
   // Few entries, each too long for the memory left.
-  std::string longLines = "msetup-journal 2\n";
+  std::string longLines = head;
   std::string const longName(3000, 'x');
-  while (longLines.size() < (std::size_t(128) << 20)) longLines += "N " + T() + "/D/" + longName + std::to_string(longLines.size()) + "\n";
-  std::string const none, head = "msetup-journal 2\n";
+  while (MAddressSpaceCapWorks && longLines.size() < (std::size_t(128) << 20))
+    longLines += "N " + T() + "/D/" + longName + std::to_string(longLines.size()) + "\n";
+  std::size_t const anything = ~std::size_t(0);
   struct Row {
     char const* what;
-    std::string const& head;
-    off_t size;  // sparse beyond the head
+    std::string const& content;
+    off_t size;  // sparse beyond the content
     std::string said;
     bool shortOfMemory;
     bool refused;  // the run's own transaction throws what is said
+    std::size_t maxRead, maxKept;
   } const rows[] = {
-      {"zeros", none, off_t(400) << 20, "Journal is damaged: " + journal, false, false},
-      {"a head, then zeros", head, off_t(511) << 20, "Journal is damaged: " + journal, false, false},
+      {"zeros", none, off_t(400) << 20, "Journal is damaged: " + journal, false, false, ReadBlock, 0},
+      {"a head, then zeros", head, off_t(511) << 20, "Journal is damaged: " + journal, false, false, ReadBlock, 0},
+      {"lines longer than a path", tooLong, 0, "Journal is damaged: " + journal, false, false, ReadBlock, 0},
       {"more than a run writes", head, off_t(600) << 20, "Journal is larger than a run writes: " + journal, false,
-       false},
+       false, 0, 0},
       {"more entries than a run writes", lines, 0,
-       "Journal holds more entries than a run of this installation writes: " + journal, false, true},
-      {"more than memory holds", longLines, 0, "Out of memory.", true, true},
+       "Journal holds more entries than a run of this installation writes: " + journal, false, true,
+       countedTo + ReadBlock, 0},
+      {"more than memory holds", longLines, 0, "Out of memory.", true, true, 2 * longLines.size(), anything},
   };
+  MSetJournalReadForTests(&CountJournalRead);
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
-    temp.WriteFile("t/D/setup.state.journal", row.head);
+    if (row.shortOfMemory && !MAddressSpaceCapWorks) continue;  // a sanitizer's memory has no cap
+    temp.WriteFile("t/D/setup.state.journal", row.content);
     ASSERT_EQ(chmod(journal.c_str(), 0600), 0);
     if (row.size) {
       ASSERT_EQ(truncate(journal.c_str(), row.size), 0);
     }
-    std::string const child = MRunWithAddressSpaceCap(std::size_t(16) << 20, [&] {
+    auto const recover = [&] {
       std::vector<std::string> said;
       bool shortOfMemory = false;
-      auto const start = std::chrono::steady_clock::now();
+      journalRead = journalKept = 0;
       MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"),
                                  [&](MString const& line) { said.push_back(Text(line)); }, &shortOfMemory);
-      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) return std::string("slow");
+      if (journalRead > row.maxRead) return "read " + std::to_string(journalRead) + " bytes";
+      if (journalKept > row.maxKept) return "kept " + std::to_string(journalKept) + " entries";
       if (shortOfMemory != row.shortOfMemory) return std::string("short of memory: ") + (shortOfMemory ? "yes" : "no");
       // A run's own transaction does not take the place of a journal it could not judge.
       if (row.refused) {
@@ -1309,10 +1345,83 @@ TEST_F(TransactionTest, AJournalIsJudgedBeforeItIsReadWhole) {
         if (thrown != row.said) return "the run's transaction: " + thrown;
       }
       return said.size() == 1 ? said[0] == row.said ? std::string() : said[0] : std::to_string(said.size()) + " lines";
-    });
-    EXPECT_EQ(child, "");
+    };
+    EXPECT_EQ(MAddressSpaceCapWorks ? MRunWithAddressSpaceCap(std::size_t(16) << 20, recover) : recover(), "");
     EXPECT_TRUE(temp.Present("t/D/setup.state.journal")) << "a journal not acted on stays";
   }
+  MSetJournalReadForTests(nullptr);
+}
+
+// The longest line a run writes, a path of the longest form with every byte escaped and an
+// identity of the largest numbers, is read back whole: its run is undone. A path one byte longer
+// is refused as it is written, before the run could make anything of it.
+TEST_F(TransactionTest, TheLongestLineARunWritesIsReadBack) {
+  std::filesystem::create_directories(T() + "/D");
+  std::size_t const longest = PATH_MAX + NAME_MAX;
+  std::string path = T() + "/D";
+  while (path.size() < longest) {
+    std::size_t const room = longest - path.size();
+    if (room == 1) {
+      path += '\\';
+      break;
+    }
+    path += "/" + std::string(std::min<std::size_t>(room - 1, 200), '\n');
+  }
+  std::string lines = MSetupJournal::HeadLine();
+  MSetupJournal::AppendLine(lines, {MSetupEntryKinds::Identity, path, ~dev_t(0), ~ino_t(0)});
+  MSetupJournal::AppendLine(lines, {MSetupEntryKinds::New, path});
+  temp.WriteFile("t/D/setup.state.journal", lines);
+  ASSERT_EQ(chmod(Journal().c_str(), 0600), 0);
+  std::vector<std::string> said;
+  MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"), [&](MString const& line) { said.push_back(Text(line)); });
+  EXPECT_EQ(said, std::vector<std::string>{"Undoing the run of journal " + Journal()});
+  EXPECT_FALSE(temp.Present("t/D/setup.state.journal"));
+  std::string line;
+  std::string const thrown = Thrown([&] { MSetupJournal::AppendLine(line, {MSetupEntryKinds::New, path + "x"}); });
+  EXPECT_EQ(thrown.rfind("Invalid file name \"", 0), 0u) << thrown;
+  EXPECT_EQ(line, "");
+}
+
+// The entries a journal may hold grow with the elements of the record beside it, whatever their
+// tags: a record of N elements (with its declaration, end tags, and tags across the blocks it is
+// read in) allows eight entries for each beyond those of a run without a record. A journal of
+// just that many is taken; one of one more is refused and stays, and no entry of it is kept.
+TEST_F(TransactionTest, TheEntryAllowanceCountsTheRecordsElements) {
+  std::filesystem::create_directories(T() + "/D");
+  std::string record = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>";
+  std::size_t elements = 1;
+  for (int i = 0; i < 50; ++i, elements += 2) record += "<e n=\"" + std::to_string(i) + "\">text</e><f/>\n";
+  // An end tag, then an opening one, whose '<' is the last byte of a block.
+  record += "<e>" + std::string(ReadBlock - 1 - record.size() - 3, ' ') + "</e>";
+  record += std::string(2 * ReadBlock - 1 - record.size(), ' ') + "<f/>";
+  elements += 2;
+  record += "</r>\n";
+  ASSERT_EQ(record.substr(ReadBlock - 1, 2), "</");
+  ASSERT_EQ(record.substr(2 * ReadBlock - 1, 2), "<f");
+  std::size_t const allowance = NoRecordEntries + EntriesPerElement * elements;
+  MSetJournalReadForTests(&CountJournalRead);
+  for (std::size_t const entries : {allowance, allowance + 1}) {
+    SCOPED_TRACE(entries);
+    temp.WriteFile("t/D/setup.state", record);
+    // Removals, which an undo leaves alone.
+    std::string lines = "msetup-journal 2\n";
+    for (std::size_t i = 0; i < entries; ++i) lines += "R " + T() + "/D/r" + std::to_string(i) + "\n";
+    temp.WriteFile("t/D/setup.state.journal", lines);
+    ASSERT_EQ(chmod(Journal().c_str(), 0600), 0);
+    journalKept = 0;
+    MString refused;
+    MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"), {}, nullptr, &refused);
+    if (entries == allowance) {
+      EXPECT_EQ(Text(refused), "");
+      EXPECT_FALSE(temp.Present("t/D/setup.state.journal")) << "the run was undone";
+      EXPECT_EQ(journalKept, entries);
+    } else {
+      EXPECT_EQ(Text(refused), "Journal holds more entries than a run of this installation writes: " + Journal());
+      EXPECT_TRUE(temp.Present("t/D/setup.state.journal"));
+      EXPECT_EQ(journalKept, 0u);
+    }
+  }
+  MSetJournalReadForTests(nullptr);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "widgets/MPanel.h"
 #include "widgets/MProgressBar.h"
 #include "widgets/MProgressWindow.h"
+#include "widgets/MProgressWindowTestSeam.h"
 #include "widgets/MStatic.h"
 #include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
@@ -309,7 +310,8 @@ TEST_F(ProgressWindowTest, ThreadsWorkerSetsABarWhileTheWindowPaints) {
 }
 
 // Await runs a job on a thread of its own. One that ends within the grace needs no loop (the
-// window system enters none); a longer one is awaited in the window's loop, where Cancel asks: Yes
+// window system enters none; the test holds the grace's clock, so that a job thread a busy
+// machine starts late still ends within it); a longer one is awaited in the window's loop, where Cancel asks: Yes
 // gives the job up (cancel called, the job waited for) and answers false, No lets it run on. What
 // the job throws passes on, and a window cancelled before runs no job and no loop. Afterwards the
 // window is shown as Show left it, modal without a loop.
@@ -349,7 +351,8 @@ TEST_F(ProgressWindowTest, ThreadsAwaitRunsTheJobWhileTheWindowAnswers) {
     }
     auto const job = [&] {
       ran = true;
-      for (int i = 0; i < 5000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // Released by the loop or the cancel; the bound only ends a run that hangs.
+      for (int i = 0; i < 60000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (row.throws) MThrow(0, "The job failed.");
     };
     auto const cancel = [&] {
@@ -359,11 +362,13 @@ TEST_F(ProgressWindowTest, ThreadsAwaitRunsTheJobWhileTheWindowAnswers) {
     bool result = false;
     std::string thrown;
     int const loopsBefore = system.GetModalLoopCount();
+    MHoldAwaitGraceForTests(row.quick);
     try {
       result = w->Await(job, cancel);
     } catch (MException& e) {
       thrown = Text(e.message);
     }
+    MHoldAwaitGraceForTests(false);
     bool const ends = row.act != Act::Yes && !row.cancelledBefore;
     EXPECT_EQ(thrown, row.throws ? "The job failed." : "") << row.name;
     if (!row.throws) {
