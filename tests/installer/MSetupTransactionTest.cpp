@@ -782,6 +782,37 @@ TEST_F(TransactionTest, AnUpdateOfManyFilesLeavesOnlyTheirNewData) {
   }
 }
 
+// A run over an earlier installation in a folder others may write fails after it copied its
+// installer there: the copy's files it wrote under their staged names go with the rest of the run,
+// and so does the journal; the copy stays as it was. A fresh copy's program is whole and can start.
+TEST_F(TransactionTest, AFailedRunInASharedFolderTakesBackTheInstallerCopy) {
+  std::filesystem::remove_all(T());
+  temp.WriteFile("bundle/Contents/MacOS/setup.bin", "new bin");
+  temp.WriteFile("bundle/Contents/Info.plist", "new plist");
+  temp.WriteFile("bundle/Contents/Resources/setup.dat", "payload");
+  temp.WriteFile("t/U/setup.app/Contents/MacOS/setup.bin", "old bin");
+  temp.WriteFile("t/U/setup.app/Contents/Info.plist", "old plist");
+  ASSERT_EQ(chmod((T() + "/U").c_str(), 0777), 0);
+  Tree const before = Snapshot(T());
+  {
+    MSetupTransaction transaction(temp.M("t/U/setup.state.journal"));
+    MCopyInstallerBundle(temp.M("bundle"), temp.M("t/U/setup.app"), transaction);
+    ASSERT_TRUE(temp.Present("t/U/setup.app/Contents/MacOS/.setup.bin.msetup-new"));
+    // The run fails here: the transaction goes without its commit.
+  }
+  EXPECT_EQ(Snapshot(T()), before);
+
+  std::filesystem::remove_all(T() + "/U/setup.app");
+  {
+    MSetupTransaction transaction(temp.M("t/U/setup.state.journal"));
+    MCopyInstallerBundle(temp.M("bundle"), temp.M("t/U/setup.app"), transaction);
+    transaction.Commit();
+  }
+  EXPECT_EQ(temp.ReadFile("t/U/setup.app/Contents/MacOS/setup.bin"), "new bin");
+  EXPECT_EQ(temp.Mode("t/U/setup.app/Contents/MacOS/setup.bin"), 0755);
+  EXPECT_FALSE(temp.Present("t/U/setup.app/Contents/Resources/setup.dat"));
+}
+
 // Root's run killed in a folder a user may write (one outside the home holding "Other", the folder
 // of another installation of root's) leaves root's journal naming the installer copy and a file it
 // made there. The user may rename what lies there; the next run takes back only what still is the
