@@ -46,7 +46,6 @@ void CopyBundle(MString const& bundle, MString const& copy) {
   });
 }
 
-
 [[noreturn]] void ThrowCopyNotCreated(MString const& path) {
   MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
          MFile::GetCorrectPath(path));

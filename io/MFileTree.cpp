@@ -105,9 +105,8 @@ std::string StagedEntry(std::string const& name) {
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".%012llx.copying", salt & 0xFFFFFFFFFFFFULL);
   // A name too long for the folder still gets its suffix: the prefix gives way.
-  std::string const prefix = name.size() + std::strlen(suffix) + 1 > NAME_MAX
-                                 ? name.substr(0, NAME_MAX - std::strlen(suffix) - 1)
-                                 : name;
+  std::string const prefix =
+      name.size() + std::strlen(suffix) + 1 > NAME_MAX ? name.substr(0, NAME_MAX - std::strlen(suffix) - 1) : name;
   return "." + prefix + suffix;
 }
 
