@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -811,6 +813,29 @@ TEST_F(TransactionTest, AFailedRunInASharedFolderTakesBackTheInstallerCopy) {
   EXPECT_EQ(temp.ReadFile("t/U/setup.app/Contents/MacOS/setup.bin"), "new bin");
   EXPECT_EQ(temp.Mode("t/U/setup.app/Contents/MacOS/setup.bin"), 0755);
   EXPECT_FALSE(temp.Present("t/U/setup.app/Contents/Resources/setup.dat"));
+}
+
+// A fresh run killed while it copies its installer (by the file size limit's signal, half way
+// through the program): the program is whole or not there at all, never a part of it that
+// cannot start, and the next run takes the copy back with the rest of the run.
+TEST_F(TransactionTest, AFreshRunKilledWhileItCopiesItsInstallerLeavesNoPartOfTheProgram) {
+  std::filesystem::remove_all(T());
+  temp.WriteFile("bundle/Contents/Info.plist", "plist");
+  temp.WriteFile("bundle/Contents/MacOS/setup.bin", std::string(256 << 10, 'b'));
+  std::filesystem::create_directories(T() + "/F");
+  std::string const child = MRunInChild([&] {
+    MSetupTransaction transaction(temp.M("t/F/setup.state.journal"));
+    signal(SIGXFSZ, SIG_DFL);
+    rlimit const cap{64 << 10, 64 << 10};
+    if (setrlimit(RLIMIT_FSIZE, &cap) != 0) return std::string("no file size limit");
+    MCopyInstallerBundle(temp.M("bundle"), temp.M("t/F/setup.app"), transaction);
+    return std::string("not stopped");
+  });
+  ASSERT_EQ(child, " (child failed)");
+  ASSERT_TRUE(temp.Present("t/F/setup.app"));
+  EXPECT_FALSE(temp.Present("t/F/setup.app/Contents/MacOS/setup.bin"));
+  MSetupTransaction::Recover(temp.M("t/F/setup.state.journal"));
+  EXPECT_EQ(Snapshot(T()), (Tree{{"F", "d"}}));
 }
 
 // Root's run killed in a folder a user may write (one outside the home holding "Other", the folder
