@@ -1,17 +1,24 @@
 #include "installer/MRunLock.h"
 
+#include <dirent.h>
+
+#include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "core/MError.h"
 #include "core/MException.h"
+#include "core/MGuard.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "installer/MInstallationRecord.h"
 #include "installer/MSetupTransaction.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
+#include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
+#include "io/MXmlItem.h"
 #include "richtext/MContent.h"
 #include "widgets/MMessageDialog.h"
 
@@ -36,6 +43,8 @@ bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupied
             MThrowText(refused, 0);
           }
           if (madeByStoppedRun) *madeByStoppedRun = std::move(kept);
+          // An uninstallation it finished leaves no record, and its entry names none.
+          MForgetInstallationIn(MPathFormat<0>::ExtractPath(stateFile));
         }
         return true;
       // A run without the right to make a file there (a user's run on root's installation) can
@@ -64,26 +73,79 @@ bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupied
   return false;
 }
 
+bool NormalizedFolder(MString const& path, std::string& out) {
+  return MFileSystem::NormalizePath(MFile::GetCorrectPath(path), out) && out != "/";
+}
+
+bool HoldsNothing(MString const& folder) {
+  std::string path;
+  DIR* listing = NormalizedFolder(folder, path) ? opendir(path.c_str()) : nullptr;
+  if (!listing) return false;
+  bool empty = true;
+  while (dirent const* entry = readdir(listing))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) empty = false;
+  closedir(listing);
+  return empty;
+}
+
+// Whether an entry of the registry of installations names the folder.
+bool IsRegistered(MString const& folder) {
+  std::string wanted, named;
+  if (!NormalizedFolder(folder, wanted)) return false;
+  bool found = false;
+  MGuarded("Installations XML", [&] {
+    MXmlItem registry;
+    registry.Load(MFile::GetSystemInstallationFile());
+    for (int i = 0; i < registry.GetSubItemCount() && !found; ++i)
+      found = NormalizedFolder(registry.GetSubItemAt(i)->GetAttribute(MString("path"), MString()), named) &&
+              named == wanted;
+  });
+  return found;
+}
+
 }  // namespace
 
-bool MTakeBackStoppedRun(MString const& folder, MXmlItem const* definition) {
+void MForgetInstallationIn(MString const& folder) {
+  std::string wanted, named;
+  if (!NormalizedFolder(folder, wanted) || MFile::Exists(MInstallationRecord::PathIn(folder)) || !IsRegistered(folder))
+    return;
+  MGuarded("Store installations XML", [&] {
+    MFile::ChangeSystemInstallations([&](MXmlItem& registry) {
+      bool changed = false;
+      for (int i = registry.GetSubItemCount() - 1; i >= 0; --i) {
+        MXmlItem* const entry = registry.GetSubItemAt(i);
+        if (NormalizedFolder(entry->GetAttribute(MString("path"), MString()), named) && named == wanted) {
+          entry->Delete();
+          changed = true;
+        }
+      }
+      return changed;
+    });
+  });
+}
+
+bool MTakeBackStoppedRun(MString const& folder, MXmlItem const* definition, std::size_t standing) {
   MString const state = MInstallationRecord::PathIn(folder);
   MString const journal = MSetupTransaction::JournalPath(state);
   MString const lockPath = MInstallationNames::LockOf(state);
   bool const journaled = MFile::Exists(journal);
-  if (MFile::Exists(state) || !(journaled || MFile::Exists(lockPath))) return false;
+  if (MFile::Exists(state)) return false;
+  // An empty folder that the registry still names holds nothing of the user's: an uninstallation
+  // removes the entry of a folder it made only once the folder went.
+  if (!journaled && !MFile::Exists(lockPath) && !(HoldsNothing(folder) && IsRegistered(folder))) return false;
   MFileLock lock;
   try {
     if (lock.TryLock(lockPath) != MFileLock::Outcome::Held) return false;
   } catch (MException&) {
     return false;  // the run that needs the lock tells what keeps it
   }
-  std::vector<MString> folders = MSetupTransaction::Recover(journal, {}, nullptr, nullptr, definition);
+  std::vector<MString> folders = MSetupTransaction::Recover(journal, {}, nullptr, nullptr, definition, standing);
   // A run that stood after all (its journal finished it) keeps its lock file with its record.
   if (MFile::Exists(state) || MFile::Exists(journal)) return false;
   // A folder a run left with nothing but its lock file in it (one stopped before its journal
   // listed the folder) was that run's own.
   if (!journaled) folders.push_back(folder);
+  MForgetInstallationIn(folder);
   MLetGoOfStoppedRun(lock, folders);
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "core/MString.h"
@@ -28,9 +29,15 @@ bool MTakeInstallationLock(MFileLock& lock, std::vector<MString>* madeByStoppedR
 // uninstallation) is finished or undone, and the lock file that no record stands beside goes: all
 // only under the lock, so a run at work there now is left alone. The folders the stopped run made
 // that hold the lock go again while empty, as they would have with it (with no journal, a lock
-// file alone, the folder itself). True when a stopped run was taken back this way: no record, no
-// journal is left. GUI thread. definition: as for MTakeRunLock.
-bool MTakeBackStoppedRun(MString const& folder, MXmlItem const* definition = nullptr);
+// file alone, the folder itself; so does an empty folder that the registry names, the folder of
+// an uninstallation stopped before it went), and the registry's entries that name the folder go.
+// True when a stopped run was taken back this way: no record, no journal is left. GUI thread.
+// definition: as for MTakeRunLock; standing: as for MSetupTransaction::Recover.
+bool MTakeBackStoppedRun(MString const& folder, MXmlItem const* definition = nullptr, std::size_t standing = 0);
+
+// The entries of the registry of installations that name the folder, where no record stands in
+// it: an uninstallation stopped after its record went leaves them. Under the folder's lock.
+void MForgetInstallationIn(MString const& folder);
 
 // After a stopped run was taken back under the lock and no record stands: the lock file goes and
 // the lock is let go, then the folders (outermost first) go again where empty.

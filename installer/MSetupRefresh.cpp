@@ -1,15 +1,21 @@
 // The installer copy beside an installed product: made by the installation, refreshed later.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "core/MError.h"
 #include "core/MGuard.h"
 #include "core/MLocale.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslator.h"
 #include "installer/MSetupApplication.h"
 #include "installer/MSetupSleep.h"
 #include "installer/MSetupTransaction.h"
 #include "io/MFile.h"
+#include "io/MFileStream.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
 
@@ -40,6 +46,59 @@ void CopyBundle(MString const& bundle, MString const& copy) {
   });
 }
 
+[[noreturn]] void ThrowCopyNotCreated(MString const& path) {
+  MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
+         MFile::GetCorrectPath(path));
+}
+
+// One file of the copy written as the installation writes any other: listed before it is made,
+// made exclusively with its mode, its identity recorded where others may write its folder (so
+// that an undo takes it there too); over a file that stands it goes to its staged name, which the
+// commit renames. Whatever stands at the staged name is no run's and stays.
+void CopyFileInto(MString const& from, MString const& to, bool replacing, MSetupTransaction& transaction) {
+  MFile::HeldFolder const into = MFile::HoldPath(MPathFormat<0>::ExtractPath(to));
+  MString const entry = MPathFormat<0>::ExtractFileName(to);
+  MString const made = replacing ? MSetupTransaction::TempName(entry) : entry;
+  std::string name, path, madeName, madePath;
+  if (!into.IsOpen() || !into.GetEntryPath(entry, name, path) || !into.GetEntryPath(made, madeName, madePath))
+    ThrowCopyNotCreated(to);
+  struct stat st;
+  bool const taken = fstatat(into.GetDescriptor(), madeName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  auto const throwTaken = [&] {
+    if (!replacing) ThrowCopyNotCreated(to);
+    MString text = MStringFormatter(MTranslated("File \"{0}\" could not be created. Make sure there is no "
+                                                "write-protected file already existing."))
+                       .arg(MFile::GetCorrectPath(to))
+                       .GetString();
+    text << " "
+         << MStringFormatter(MTranslated(MSideNameTakenText))
+                .arg(MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(MFile::GetCorrectPath(to)), made))
+                .GetString();
+    MThrowText(text, 257);
+  };
+  if (taken) throwTaken();
+  if (replacing)
+    transaction.AddStagedIn(into.GetDescriptor(), path);
+  else
+    transaction.AddNewIn(into.GetDescriptor(), path);
+  MFileStream target;
+  // Its mode from the start: the copy's program runs as it is made, whole or not at all.
+  if (!target.CreateNew(into, made, 0755)) throwTaken();
+  transaction.AddMadeFile(target.GetDescriptor());
+  try {
+    MFileStream source(from, OpenRead);
+    std::vector<char> block(1 << 16);
+    for (int n; (n = source.Read(block.data(), static_cast<int>(block.size()))) > 0;) target.Write(block.data(), n);
+    fchmod(target.GetDescriptor(), 0755);
+    target.Close();
+  } catch (MException& e) {
+    // The staged name is hidden: the user knows the file it replaces.
+    e.message.ReplaceAll(MFile::GetCorrectPath(MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(to), made)),
+                         MFile::GetCorrectPath(to));
+    throw;
+  }
+}
+
 }  // namespace
 
 void MCopyInstallerBundle(MString const& bundle, MString const& copy, MSetupTransaction& transaction) {
@@ -61,30 +120,16 @@ void MCopyInstallerBundle(MString const& bundle, MString const& copy, MSetupTran
     MString const from = MPathFormat<0>::AppendPath(bundle, entries[i]);
     MString const to = MPathFormat<0>::AppendPath(copy, entries[i]);
     bool const folder = MFile::IsDirectory(from);
-    if (!MFile::Exists(to)) {
-      if (folder) {
-        transaction.AddFolder(to);
-        MFile::CreatePath(to);
-      } else {
-        transaction.AddNew(to);
-        MFile::Copy(from, to);
-      }
-    } else if (folder != MFile::IsDirectory(to)) {
+    bool const exists = MFile::Exists(to);
+    if (!exists && folder) {
+      transaction.AddFolder(to);
+      MFile::CreatePath(to);
+    } else if (exists && folder != MFile::IsDirectory(to)) {
       // A folder for a file or the other way round would fail only once the run commits.
       MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
              to);
     } else if (!folder) {
-      // Copied with mode 0755, as the copy's setup.bin must be.
-      transaction.AddStaged(to);
-      MString const staged = MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(to),
-                                                        MSetupTransaction::TempName(MPathFormat<0>::ExtractFileName(to)));
-      try {
-        MFile::Copy(from, staged);
-      } catch (MException& e) {
-        // The staged name is hidden: the user knows the file it replaces.
-        e.message.ReplaceAll(MFile::GetCorrectPath(staged), MFile::GetCorrectPath(to));
-        throw;
-      }
+      CopyFileInto(from, to, exists, transaction);
     }
   }
 }

@@ -1,8 +1,10 @@
 #include "installer/MSetupStartUp.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,21 @@ std::vector<std::string> Entries(MString const& folder) {
   return names;
 }
 
+// The objects standing in the folder's tree: each one a stopped run may have made there, and so
+// listed in its journal. Counted no further than any journal's allowance can use.
+std::size_t ObjectsIn(MString const& folder) {
+  constexpr std::size_t Enough = std::size_t(1) << 21;
+  std::size_t count = 0;
+  std::string path, name;
+  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(folder), path)) return count;
+  MFileSystem::Descriptor parent(MFileSystem::OpenParent(path, name));
+  if (parent.Get() < 0) return count;
+  MFileSystem::WalkTreeAt(
+      parent.Get(), name,
+      [&count](int, std::string const&, std::string const&, struct stat const&) { return ++count < Enough; });
+  return count;
+}
+
 }  // namespace
 
 bool MTellStoppedRun(MString const& bundle) {
@@ -65,7 +82,8 @@ bool MTellStoppedRun(MString const& bundle) {
   // A stopped run's journal is taken before the folder is judged: an installation stopped before
   // its record stood is undone, an uninstallation stopped after its record went is finished, and
   // one that committed its record is uninstalled as any other.
-  bool const takenBack = journaled && MTakeBackStoppedRun(folder);
+  // The copy holds no definition of the run: the journal is judged by what stands in the folder.
+  bool const takenBack = journaled && MTakeBackStoppedRun(folder, nullptr, ObjectsIn(folder));
   if (MFile::Exists(state)) return false;
   MTellWhatIsLeft(folder, takenBack);
   return true;

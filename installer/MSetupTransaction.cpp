@@ -977,9 +977,11 @@ std::size_t ObjectsOf(MXmlItem const* definition) {
 // are counted by the record beside it (one of its owner's, or root's, that nobody else may write),
 // each of its elements at most one object (an element's opening: a '<' before neither '/', '?'
 // nor '!'), and by the definition of the run at hand (when known), whose objects an installation
-// stopped before its record stood was writing.
-std::size_t EntryAllowance(std::string const& path, uid_t owner, MXmlItem const* definition) {
-  std::size_t allowance = std::min(BaseEntries + EntriesPerObject * ObjectsOf(definition), MaxEntries);
+// stopped before its record stood was writing, or else by the objects a caller found standing
+// where such a run wrote.
+std::size_t EntryAllowance(std::string const& path, uid_t owner, MXmlItem const* definition, std::size_t standing) {
+  std::size_t const objects = ObjectsOf(definition) + std::min(standing, MaxEntries / EntriesPerObject);
+  std::size_t allowance = std::min(BaseEntries + EntriesPerObject * objects, MaxEntries);
   std::string const end = ".journal";
   if (path.size() <= end.size() || path.compare(path.size() - end.size(), end.size(), end) != 0) return allowance;
   std::string name;
@@ -1478,10 +1480,10 @@ void MSetupTransaction::RemoveJournal() {
 
 std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
                                                 std::function<void(MString const&)> const& log, bool* shortOfMemory,
-                                                MString* refused, MXmlItem const* definition) {
+                                                MString* refused, MXmlItem const* definition, std::size_t standing) {
   std::vector<MString> kept;
   try {
-    kept = RecoverJournal(journalPath, log, refused, definition);
+    kept = RecoverJournal(journalPath, log, refused, definition, standing);
   } catch (std::bad_alloc&) {
     // The journal stays for a run that has the memory to judge it.
     kept.clear();
@@ -1502,8 +1504,8 @@ std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
 }
 
 std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPath,
-                                                       std::function<void(MString const&)> const& log,
-                                                       MString* refused, MXmlItem const* definition) {
+                                                       std::function<void(MString const&)> const& log, MString* refused,
+                                                       MXmlItem const* definition, std::size_t standing) {
   std::vector<MString> kept;
   std::string path;
   if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath), path) || path == "/") return kept;
@@ -1522,7 +1524,7 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
     Say(log, "Journal is not this user's own: ", path);
     return kept;
   }
-  std::size_t const allowance = EntryAllowance(path, owner, definition);
+  std::size_t const allowance = EntryAllowance(path, owner, definition, standing);
   // Judged and counted whole before an entry is kept; then kept, judged again as it is read.
   MSetupJournal::Reader counted(allowance, false);
   MSetupJournal::Reader reader(allowance, true);

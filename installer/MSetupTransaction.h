@@ -136,11 +136,12 @@ public:
   // want of memory leaves it, says "Out of memory." and sets shortOfMemory (when given).
   // A journal of more entries than a run of this installation writes (a few per object its record
   // names, or the definition of the caller's run, when given: an installation stopped before its
-  // record stood leaves none) is refused as soon as its count passes them, before an entry is kept:
-  // it stays, and the word that says so goes to log and to refused (when given).
+  // record stood leaves none; and standing, the objects a caller without a definition found that
+  // the stopped run may have made) is refused as soon as its count passes them, before an entry is
+  // kept: it stays, and the word that says so goes to log and to refused (when given).
   static std::vector<MString> Recover(MString const& journalPath, std::function<void(MString const&)> const& log = {},
                                       bool* shortOfMemory = nullptr, MString* refused = nullptr,
-                                      MXmlItem const* definition = nullptr);
+                                      MXmlItem const* definition = nullptr, std::size_t standing = 0);
   // The journal beside a record.
   static MString JournalPath(MString const& recordPath);
   // The entry name a staged file is written under in its folder (deterministic, so that a
@@ -161,9 +162,8 @@ public:
   };
 
 private:
-  static std::vector<MString> RecoverJournal(MString const& journalPath,
-                                             std::function<void(MString const&)> const& log, MString* refused,
-                                             MXmlItem const* definition);
+  static std::vector<MString> RecoverJournal(MString const& journalPath, std::function<void(MString const&)> const& log,
+                                             MString* refused, MXmlItem const* definition, std::size_t standing);
   void Append(char kind, MString const& path);
   void AppendNormalized(char kind, std::string path);
   // One write of the journal for all of them.

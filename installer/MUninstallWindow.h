@@ -79,10 +79,11 @@ public:
   static MString ShownName(std::string const& bytes);
   static MString ShownName(MString const& text);
 
-  // The last steps of a removal that leaves nothing the installation put there, in their order.
+  // The last steps of a removal that leaves nothing the installation put there, in their order;
+  // the registry entry goes after the folders instead where the product's folder goes with them.
   // From the journal on, a run stopped among them is finished by the next one that takes the
   // installation's lock (the uninstaller or the installer).
-  enum class LastStep { RegistryEntry, Journal, Record, Copy, Lock, Folders, Count };
+  enum class LastStep { Journal, Record, RegistryEntry, Copy, Lock, Folders, Count };
 
   // The modal run with no owner; without one when the state could not be loaded (ok).
   int RunModal();

@@ -457,26 +457,46 @@ bool MUninstallWindow::RemoveWhatIsLeft() {
                std::all_of(std::begin(left.byVerdict), std::end(left.byVerdict),
                            [](LeftoverNames const& names) { return names.count == 0; });
   if (!completed_) return false;
-  // The entry goes first: from here on the removal is finished, by this run or by the next one
-  // that takes the lock, whose journal tells what is left to take. That is so only for the record
-  // the uninstaller runs beside, whose removal is allowed and reached by its path; any other
-  // record is tried as it was, and its entry goes once it went.
+  // From the journal on, the removal is finished by this run or by the next one that takes the
+  // lock, whose journal tells what is left to take. That is so only for the record the
+  // uninstaller runs beside, whose removal is allowed and reached by its path; any other record is
+  // tried as it was.
   bool const decided = MayFinishByPath(stateFile);
-  AtLastStep(LastStep::RegistryEntry);
-  if (decided) RemoveRegistryEntry();
   MString copy("setup");
   copy << MFile::PostfixEXE;
   copy = MPathFormat<0>::AppendPath(mainPath, copy);
   AtLastStep(LastStep::Journal);
   std::unique_ptr<MSetupTransaction> journal;
   if (decided) journal = JournalLastSteps(stateFile, copy, shared);
+  bool tried = false;
   try {
     AtLastStep(LastStep::Record);
-    Remove(stateFile, [&] { MFile::DeleteFile(stateFile); });
-  } catch (MException&) {
-    // The record stays, and with it the installation: nothing is left to finish.
+    Remove(stateFile, [&] {
+      tried = true;
+      MFile::DeleteFile(stateFile);
+    });
+  } catch (MException& e) {
+    // The record stays, and with it the installation, registered as before: nothing is left to
+    // finish. A removal refused says why itself.
     if (journal) WithRecordRights([&] { journal->Close(); });
-    throw;
+    if (!tried) throw;
+    MString text = e.message;
+    text << " "
+         << MStringFormatter(MTranslated("{0} stays installed and registered, with its record and its uninstaller; "
+                                         "run the uninstaller again once the record can be removed."))
+                .arg(ShownName(softwareName))
+                .GetString();
+    MThrowText(text, e.code);
+  }
+  // The entry goes only once the record went: a record that stays keeps the installation
+  // registered. A folder made by the installation keeps it until the folder went, so that a run
+  // stopped before tells the next one, through the entry, that the empty folder is no user's;
+  // that run forgets it with the folder.
+  std::string folder;
+  bool const folderGoes = !shared && !(Normalized(mainPath, folder) && keptFolders_.count(folder));
+  if (!folderGoes) {
+    AtLastStep(LastStep::RegistryEntry);
+    RemoveRegistryEntry();
   }
   AtLastStep(LastStep::Copy);
   try {
@@ -498,7 +518,10 @@ bool MUninstallWindow::RemoveWhatIsLeft() {
     }
     RemoveMadeFolders();
   }
-  if (!decided) RemoveRegistryEntry();
+  if (folderGoes) {
+    AtLastStep(LastStep::RegistryEntry);
+    RemoveRegistryEntry();
+  }
   return true;
 }
 

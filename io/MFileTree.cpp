@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -93,9 +96,25 @@ void CopyLinkAt(int from, std::string const& name, MString const& source, Place 
   MThrow(0, "Could not create file link at \"{0}\" to \"{1}\".", target, MFileSystem::FromSystemPath(text.c_str()));
 }
 
-// Copies the bytes of an open file into a new file `toName` of `to`, mode 0755 set through its
-// descriptor before it is closed. The target names the same file as the source: refused, as
-// replacing it would delete the data.
+// A name in the folder of `name` for its data on their way, hidden and unlike any other copy's.
+std::string StagedEntry(std::string const& name) {
+  static std::atomic<unsigned long long> counter{0};
+  unsigned long long const salt =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (static_cast<unsigned long long>(getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ULL);
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%012llx.copying", salt & 0xFFFFFFFFFFFFULL);
+  // A name too long for the folder still gets its suffix: the prefix gives way.
+  std::string const prefix =
+      name.size() + std::strlen(suffix) + 1 > NAME_MAX ? name.substr(0, NAME_MAX - std::strlen(suffix) - 1) : name;
+  return "." + prefix + suffix;
+}
+
+// Copies the bytes of an open file into the file `toName` of `to`, mode 0755. The data go to a
+// staged name first, made with its mode, and take the target's name only once whole and on the
+// disk: a copy stopped half way never leaves a part of a file (or a program that does not start)
+// at the name. The target names the same file as the source: refused, as replacing it would
+// delete the data.
 void CopyContent(int in, MString const& source, Place const& to, std::string const& toName, MString const& target) {
   struct stat a;
   struct stat b;
@@ -105,29 +124,45 @@ void CopyContent(int in, MString const& source, Place const& to, std::string con
       a.st_ino == b.st_ino) {
     MThrow(257, createError, MFile::GetCorrectPath(target));
   }
-  struct stat there;
-  if (fstatat(to.fd, toName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(there.st_mode))
-    unlinkat(to.fd, toName.c_str(), 0);
-  Descriptor out(openat(to.fd, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644));
-  if (out.Get() < 0) MThrow(257, createError, MFile::GetCorrectPath(target));
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    ssize_t got = read(in, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) MThrow(256, "Error reading from file \"{0}\".", MFile::GetCorrectPath(source));
-    if (got == 0) break;
-    ssize_t done = 0;
-    while (done < got) {
-      ssize_t const n = write(out.Get(), buffer.data() + done, static_cast<std::size_t>(got - done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        MWriteFailure::Throw(MFile::GetCorrectPath(target), n < 0 ? errno : ENOSPC);
-      }
-      done += n;
-    }
+  std::string staged;
+  Descriptor out;
+  for (int attempt = 0; attempt < 100 && out.Get() < 0; ++attempt) {
+    staged = StagedEntry(toName);
+    out.Reset(openat(to.fd, staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0755));
+    if (out.Get() < 0 && errno != EEXIST) break;
   }
-  fchmod(out.Get(), 0755);
-  MFileSystem::HandOver(out.Get(), JoinSystem(to.path, toName));
+  if (out.Get() < 0) MThrow(257, createError, MFile::GetCorrectPath(target));
+  // Whatever fails from here takes the staged file with it.
+  try {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+      ssize_t got = read(in, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) MThrow(256, "Error reading from file \"{0}\".", MFile::GetCorrectPath(source));
+      if (got == 0) break;
+      ssize_t done = 0;
+      while (done < got) {
+        ssize_t const n = write(out.Get(), buffer.data() + done, static_cast<std::size_t>(got - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          MWriteFailure::Throw(MFile::GetCorrectPath(target), n < 0 ? errno : ENOSPC);
+        }
+        done += n;
+      }
+    }
+    // The umask may have taken bits of the mode it was made with.
+    fchmod(out.Get(), 0755);
+    MFileSystem::HandOver(out.Get(), JoinSystem(to.path, toName));
+    if (fsync(out.Get()) != 0) {
+      MWriteFailure::Throw(MFile::GetCorrectPath(target), errno);
+    }
+    // A folder at the name stays, and the copy fails.
+    if (renameat(to.fd, staged.c_str(), to.fd, toName.c_str()) != 0)
+      MThrow(257, createError, MFile::GetCorrectPath(target));
+  } catch (...) {
+    unlinkat(to.fd, staged.c_str(), 0);
+    throw;
+  }
 }
 
 // Copies a regular file `name` of `from`.

@@ -4,6 +4,8 @@
 #include <limits.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -980,6 +982,60 @@ TEST_F(TransactionTest, AnUpdateOfManyFilesLeavesOnlyTheirNewData) {
     if (path.find("/x") == std::string::npos) continue;
     EXPECT_EQ(content, "new") << path;
   }
+}
+
+// A run over an earlier installation in a folder others may write fails after it copied its
+// installer there: the copy's files it wrote under their staged names go with the rest of the run,
+// and so does the journal; the copy stays as it was. A fresh copy's program is whole and can start.
+TEST_F(TransactionTest, AFailedRunInASharedFolderTakesBackTheInstallerCopy) {
+  std::filesystem::remove_all(T());
+  temp.WriteFile("bundle/Contents/MacOS/setup.bin", "new bin");
+  temp.WriteFile("bundle/Contents/Info.plist", "new plist");
+  temp.WriteFile("bundle/Contents/Resources/setup.dat", "payload");
+  temp.WriteFile("t/U/setup.app/Contents/MacOS/setup.bin", "old bin");
+  temp.WriteFile("t/U/setup.app/Contents/Info.plist", "old plist");
+  ASSERT_EQ(chmod((T() + "/U").c_str(), 0777), 0);
+  Tree const before = Snapshot(T());
+  {
+    MSetupTransaction transaction(temp.M("t/U/setup.state.journal"));
+    MCopyInstallerBundle(temp.M("bundle"), temp.M("t/U/setup.app"), transaction);
+    ASSERT_TRUE(temp.Present("t/U/setup.app/Contents/MacOS/.setup.bin.msetup-new"));
+    // The run fails here: the transaction goes without its commit.
+  }
+  EXPECT_EQ(Snapshot(T()), before);
+
+  std::filesystem::remove_all(T() + "/U/setup.app");
+  {
+    MSetupTransaction transaction(temp.M("t/U/setup.state.journal"));
+    MCopyInstallerBundle(temp.M("bundle"), temp.M("t/U/setup.app"), transaction);
+    transaction.Commit();
+  }
+  EXPECT_EQ(temp.ReadFile("t/U/setup.app/Contents/MacOS/setup.bin"), "new bin");
+  EXPECT_EQ(temp.Mode("t/U/setup.app/Contents/MacOS/setup.bin"), 0755);
+  EXPECT_FALSE(temp.Present("t/U/setup.app/Contents/Resources/setup.dat"));
+}
+
+// A fresh run killed while it copies its installer (by the file size limit's signal, half way
+// through the program): the program is whole or not there at all, never a part of it that
+// cannot start, and the next run takes the copy back with the rest of the run.
+TEST_F(TransactionTest, AFreshRunKilledWhileItCopiesItsInstallerLeavesNoPartOfTheProgram) {
+  std::filesystem::remove_all(T());
+  temp.WriteFile("bundle/Contents/Info.plist", "plist");
+  temp.WriteFile("bundle/Contents/MacOS/setup.bin", std::string(256 << 10, 'b'));
+  std::filesystem::create_directories(T() + "/F");
+  std::string const child = MRunInChild([&] {
+    MSetupTransaction transaction(temp.M("t/F/setup.state.journal"));
+    signal(SIGXFSZ, SIG_DFL);
+    rlimit const cap{64 << 10, 64 << 10};
+    if (setrlimit(RLIMIT_FSIZE, &cap) != 0) return std::string("no file size limit");
+    MCopyInstallerBundle(temp.M("bundle"), temp.M("t/F/setup.app"), transaction);
+    return std::string("not stopped");
+  });
+  ASSERT_EQ(child, " (child failed)");
+  ASSERT_TRUE(temp.Present("t/F/setup.app"));
+  EXPECT_FALSE(temp.Present("t/F/setup.app/Contents/MacOS/setup.bin"));
+  MSetupTransaction::Recover(temp.M("t/F/setup.state.journal"));
+  EXPECT_EQ(Snapshot(T()), (Tree{{"F", "d"}}));
 }
 
 // Root's run killed in a folder a user may write (one outside the home holding "Other", the folder

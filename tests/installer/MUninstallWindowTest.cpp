@@ -818,6 +818,45 @@ TEST_F(UninstallTest, WhatAStoppedRunsJournalKeepsIsNeverTheUsers) {
                                NotRemovedWith("root", Items({"Files/.a.txt.msetup-old", "setup.state.journal"})));
 }
 
+// The record cannot be removed (made immutable, or a folder put at its name right before its
+// removal): the installation stays whole, registered with its record and its copy, and the box
+// says so.
+TEST_F(UninstallTest, ARecordThatCannotBeRemovedKeepsTheInstallationRegistered) {
+  static std::string record;
+  record = main + "/setup.state";
+  for (bool immutable : {true, false}) {
+    SCOPED_TRACE(immutable ? "immutable" : "a folder at its name");
+    std::filesystem::remove_all(main);
+    Install(" adminrights=\"1\"", true);
+    if (immutable && !SetImmutable(record, true)) continue;  // no immutable files here
+    if (!immutable)
+      MSetUninstallStepForTests([](int step) {
+        if (step != static_cast<int>(MUninstallWindow::LastStep::Record)) return;
+        std::filesystem::rename(record, record + ".away");
+        std::filesystem::create_directories(record + "/in");
+      });
+    boxes.clear();
+    {
+      MUninstallWindow window(nullptr);
+      EXPECT_EQ(Uninstall(window), MModalValue::Ok);
+      EXPECT_EQ(Shown(*window.info), NotCompleted);
+    }
+    MSetUninstallStepForTests(nullptr);
+    if (immutable) {
+      ASSERT_TRUE(SetImmutable(record, false));
+    }
+    EXPECT_TRUE(Gone("Applications/Demo/Files/a.txt"));
+    EXPECT_FALSE(Gone("Applications/Demo/setup.app/Contents/MacOS/setup.bin"));
+    EXPECT_TRUE(Gone("Applications/Demo/setup.state.journal"));
+    EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"Other", "DemoProduct"}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].text, "Could not delete file \"" + record +
+                                 "\". Demo Product stays installed and registered, with its record and its "
+                                 "uninstaller; run the uninstaller again once the record can be removed.");
+  }
+}
+
 TEST_F(UninstallTest, AFailedRemovalIsToldAsSuch) {
   Install(" update=\"0\"");
   MUninstallWindow window(nullptr);
@@ -1159,13 +1198,16 @@ protected:
     lock.RemoveFile();
     for (auto at = made.rbegin(); at != made.rend(); ++at) std::filesystem::remove(Text(*at));
   }
-  // The product still stands, its record with its copy; or nothing of it is left (a run stopped
-  // right before the folder went leaves it empty).
-  void ExpectWhole() {
+  // The product still stands, its record with its copy; or nothing of it is left, not even an
+  // empty folder for the next installation to take as the user's. A run stopped after the folder
+  // went, before its entry, leaves the entry, which names no installation any more.
+  void ExpectWhole(bool entryLeft) {
     EXPECT_TRUE(Gone("Applications/Demo/setup.state.journal"));
     if (Gone("Applications/Demo/setup.state")) {
-      EXPECT_TRUE(Gone("Applications/Demo") || std::filesystem::is_empty(main)) << "nothing is left";
-      EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
+      EXPECT_TRUE(Gone("Applications/Demo")) << "nothing is left";
+      std::vector<std::string> const entries =
+          entryLeft ? std::vector<std::string>{"Other", "DemoProduct"} : std::vector<std::string>{"Other"};
+      EXPECT_EQ(RegistryEntries(), entries);
     } else {
       EXPECT_FALSE(Gone("Applications/Demo/setup.app/Contents/MacOS/setup.bin"));
     }
@@ -1177,8 +1219,9 @@ protected:
 // An uninstallation stopped after the files went (their folders left empty) or before each of its
 // last steps: the uninstaller started again, where its copy is left to start, finishes it (in its
 // window, or at its start once its record is taken) and says it has been completed; the installer
-// then finds nothing of it. Started instead of the uninstaller, the installer finishes it too, or
-// finds the product still standing. Nothing left is ever called an item of the user's.
+// then finds nothing of it. Started instead of the uninstaller, the installer finishes it too
+// (the empty folder of a run stopped before its last removal included), or finds the product
+// still standing. Nothing left is ever called an item of the user's.
 TEST_F(StoppedUninstallTest, AnUninstallationStoppedNearItsEndIsFinishedByTheNextRun) {
   using Step = MUninstallWindow::LastStep;
   enum Again { Window, AtItsStart, CannotStart };
@@ -1188,12 +1231,13 @@ TEST_F(StoppedUninstallTest, AnUninstallationStoppedNearItsEndIsFinishedByTheNex
     Again again;
   } const rows[] = {
       {"after the files went", -1, Window},
-      {"before the registry entry", static_cast<int>(Step::RegistryEntry), Window},
       {"before the journal", static_cast<int>(Step::Journal), Window},
       {"before the record", static_cast<int>(Step::Record), AtItsStart},
       {"before the copy", static_cast<int>(Step::Copy), AtItsStart},
       {"before the lock", static_cast<int>(Step::Lock), CannotStart},
       {"before the folders", static_cast<int>(Step::Folders), CannotStart},
+      // The folder the installation made keeps the entry until it went.
+      {"before the registry entry", static_cast<int>(Step::RegistryEntry), CannotStart},
   };
   static int stopAt;
   for (Row const& row : rows) {
@@ -1227,35 +1271,48 @@ TEST_F(StoppedUninstallTest, AnUninstallationStoppedNearItsEndIsFinishedByTheNex
         EXPECT_TRUE(Gone("Applications/Demo"));
       }
       InstallerStarts();
-      ExpectWhole();
+      ExpectWhole(row.step == static_cast<int>(Step::RegistryEntry));
     }
   }
 }
 
 // A fresh installation stopped before its record stood left its files, its copy, its lock and its
 // journal: the copy started as the uninstaller takes the journal first, which takes the run back,
-// and says that the uninstallation has been completed.
+// and says that the uninstallation has been completed. The copy holds no definition of the run:
+// a journal of many files (more entries than a run without one may write) is judged by what
+// stands in the folder, and taken back all the same.
 TEST_F(UninstallTest, AnInstallationStoppedBeforeItsRecordIsTakenBackByItsCopy) {
-  std::string const child = MRunInChild([this] {
-    MFile::CreatePath(temp.M("Applications/Demo"));
-    MFileLock lock;
-    if (lock.TryLock(temp.M("Applications/Demo/setup.state.lock")) != MFileLock::Outcome::Held)
-      return std::string("no lock");
-    MSetupTransaction run(temp.M("Applications/Demo/setup.state.journal"));
-    run.AddFolders({temp.M("Applications/Demo")});
-    run.AddNew(temp.M("Applications/Demo/a.txt"));
-    temp.WriteFile("Applications/Demo/a.txt", "a");
-    run.AddTree(temp.M("Applications/Demo/setup.app"));
-    temp.WriteFile("Applications/Demo/setup.app/Contents/MacOS/setup.bin", "program");
-    _exit(0);
-  });
-  ASSERT_EQ(child, "");
-  ASSERT_FALSE(Gone("Applications/Demo/setup.state.journal"));
-  Answer(0);
-  EXPECT_EQ(Run(main + "/setup.app", {"root"}), 0);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, Plain);
-  EXPECT_TRUE(Gone("Applications/Demo"));
+  for (int files : {1, 34000}) {
+    SCOPED_TRACE(files);
+    std::filesystem::remove_all(main);
+    boxes.clear();
+    std::string const child = MRunInChild([this, files] {
+      MFile::CreatePath(temp.M("Applications/Demo"));
+      MFileLock lock;
+      if (lock.TryLock(temp.M("Applications/Demo/setup.state.lock")) != MFileLock::Outcome::Held)
+        return std::string("no lock");
+      MSetupTransaction run(temp.M("Applications/Demo/setup.state.journal"));
+      run.AddFolders({temp.M("Applications/Demo")});
+      for (int i = 0; i < files; ++i) {
+        std::string const file = main + "/f" + std::to_string(i);
+        run.AddNew(Utf8(file));
+        int const fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return std::string("cannot make ") + file;
+        close(fd);
+        run.AddMade(Utf8(file));
+      }
+      run.AddTree(temp.M("Applications/Demo/setup.app"));
+      temp.WriteFile("Applications/Demo/setup.app/Contents/MacOS/setup.bin", "program");
+      _exit(0);
+    });
+    ASSERT_EQ(child, "");
+    ASSERT_FALSE(Gone("Applications/Demo/setup.state.journal"));
+    Answer(0);
+    EXPECT_EQ(Run(main + "/setup.app", {"root"}), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Plain);
+    EXPECT_TRUE(Gone("Applications/Demo"));
+  }
 }
 
 // A copy whose bundle holds a tree deeper than a process may hold folders open: removed whole,

@@ -1,15 +1,20 @@
 // Copying, moving and deleting trees.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "FileTestSupport.h"
 #include "IOTestSupport.h"
 #include "core/MException.h"
 #include "io/MFile.h"
+#include "tests/support/MChildProcess.h"
 #include "tests/support/MTestText.h"
 
 namespace {
@@ -84,6 +89,32 @@ TEST_F(MFileTreeTest, CopyFileErrorsComeFromTheStreams) {
                                "existing.";
   ExpectMException([&] { MFile::CopyFile(M("src/readme.txt"), M("src/../src/readme.txt")); }, expected.c_str(), 257);
   EXPECT_EQ(ReadFile("src/readme.txt"), "hello");
+}
+
+// A copy stopped half way (here by the file size limit's signal, as a kill would) leaves nothing
+// at the file's name, neither a part of it nor a file without its mode: a copied program is whole
+// and can start, or it is not there. A whole copy has its mode whatever the umask.
+TEST_F(MFileTreeTest, ACopyStoppedHalfWayLeavesNothingAtTheName) {
+  WriteFile("src/big.bin", std::string(256 << 10, 'x'));
+  std::string const child = MRunInChild([&] {
+    signal(SIGXFSZ, SIG_DFL);
+    rlimit const cap{64 << 10, 64 << 10};
+    if (setrlimit(RLIMIT_FSIZE, &cap) != 0) return std::string("no file size limit");
+    MFile::Copy(M("src"), M("out"));
+    return std::string("not stopped");
+  });
+  EXPECT_EQ(child, " (child failed)");
+  EXPECT_FALSE(Present("out/big.bin"));
+
+  mode_t const old = umask(077);
+  MFile::Copy(M("src"), M("whole"));
+  umask(old);
+  EXPECT_EQ(ReadFile("whole/big.bin"), std::string(256 << 10, 'x'));
+  EXPECT_EQ(Mode("whole/big.bin"), 0755);
+  std::vector<std::string> names;
+  for (auto const& entry : std::filesystem::directory_iterator(At("whole"))) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "empty", "readme.txt", "setup.dat", "sub"}));
 }
 
 TEST_F(MFileTreeTest, MoveFileOntoExistingFileReplacesIt) {
