@@ -8,6 +8,7 @@
 #include "installer/MSetupWindow.h"
 #include "io/MXmlItem.h"
 #include "widgets/MCheckBox.h"
+#include "widgets/MMessageDialog.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ void MComponentSetupPage::AddComponent(MXmlItem* element) {
   if (item.HasAttribute(MString("requiredmac"))) required = ToInteger(item.GetAttribute());
   // Held in one byte: only the value modulo 256 counts.
   if ((required & 0xFF) != 0) {
+    ++requiredElements_;
     item.SetAttribute(MString("enabled"), 1);
     return;
   }
@@ -118,13 +120,30 @@ void MComponentSetupPage::SetupItems() {
 
 bool MComponentSetupPage::Do(int backwards) {
   if (!backwards) SetupItems();
-  return GetSetupWindow().showComponents == 0;
+  // A hidden page that would install nothing is shown: its Next refuses that choice.
+  return GetSetupWindow().showComponents == 0 && (GetRowCount() == 0 || ChoiceInstalls());
+}
+
+int MComponentSetupPage::GetMark(int row) const {
+  return checkBoxes.GetCount() > 0 ? checkBoxes[row]->GetCheck() : (GetRow(row).State & MListItemState::CheckMask);
+}
+
+bool MComponentSetupPage::ChoiceInstalls() const {
+  if (requiredElements_ > 0) return true;
+  for (int i = 0; i < GetRowCount(); ++i)
+    if (GetMark(i) != 0) return true;
+  return false;
 }
 
 bool MComponentSetupPage::DoNext() {
+  // Without rows the user has no choice to make.
+  if (GetRowCount() > 0 && !ChoiceInstalls()) {
+    MShowError(MContent(MTranslated(MNoComponentText), MContent::SingleLine), this);
+    return false;
+  }
   for (int i = 0; i < GetRowCount(); ++i) {
+    int const value = GetMark(i);
     MComponentListBoxItem& row = GetRow(i);
-    int const value = checkBoxes.GetCount() > 0 ? checkBoxes[i]->GetCheck() : (row.State & MListItemState::CheckMask);
     for (int e = 0; e < row.elements.GetCount(); ++e) row.elements[e]->SetAttribute(MString("enabled"), value);
   }
   return true;

@@ -22,9 +22,12 @@ public:
   void AddComponent(MXmlItem* element);
   // Presets the rows from the first element's "configurations" and the chosen configuration.
   void SetupItems();
-  // Presets the rows when entered forwards; skips the page while the configuration hides it.
+  // Presets the rows when entered forwards; skips the page while the configuration hides it,
+  // unless its choice would install nothing.
   bool Do(int backwards) override;
-  // Writes every row's mark into its elements; never holds the user back.
+  // Writes every row's mark into its elements. A choice that installs nothing (no row marked and
+  // no required element) is refused with MNoComponentText and keeps the page: such a run would
+  // only write a record and an uninstaller, into a folder other products share.
   bool DoNext() override;
 
   // Look and size of the page's check boxes, shared with the configuration page: plastic,
@@ -38,4 +41,15 @@ public:
   MComponentListBox* componentList = nullptr;
   // Entry i stands for row i; empty when the list is shown. Children of the page.
   MList<MCheckBox, MItemType::BorrowedPointer> checkBoxes;
+
+private:
+  // Row i's mark: its check box, or its "check" bits in the list.
+  int GetMark(int row) const;
+  // Some row is marked or some element is required.
+  bool ChoiceInstalls() const;
+
+  int requiredElements_ = 0;
 };
+
+// Next on a choice that installs nothing.
+inline constexpr char const* MNoComponentText = "Please select at least one component, then click Next.";

@@ -11,6 +11,7 @@
 #include "core/MTranslator.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "installer/MEarlierInstallation.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MInstallationRecord.h"
 #include "installer/MRunLock.h"
@@ -97,7 +98,11 @@ bool InstallsInto(MXmlItem& item, MString const& macro) {
 // The framework's folder chooser with OK and Cancel.
 class FrameworkDialog : public MDirectorySetupPage::DirectoryDialog {
 public:
-  FrameworkDialog(MString const& caption, MString const& root) : dialog_(MString(), caption, root, 1) {}
+  FrameworkDialog(MString const& caption, MString const& root) : dialog_(MString(), caption, root, 1) {
+    // The tree starts at the folder in the field: the selection an earlier chooser kept would
+    // replace it when the window reads its saved state.
+    dialog_.Tree->Flags.EnableSaveState = false;
+  }
   void SetSelectedPath(MString const& path) override { dialog_.Tree->SetSelectedPath(path, 0); }
   int DoModal(MControl* owner) override { return dialog_.DoModal(owner); }
   MString GetPath() override { return dialog_.Tree->GetPath(dialog_.Tree->SelectedItem); }
@@ -281,7 +286,8 @@ bool MDirectorySetupPage::DoNext() {
     // Doubled slashes, a trailing one, "." or blanks at a name's ends: the folder reads the same
     // and is shown, recorded and registered in the one form it is made in.
     if (!MFileSystem::IsSameText(folder, edit.GetText())) ShowFolder(edit, folder);
-    MString const problem = MInstallationFolderProblem(folder);
+    MString problem = MInstallationFolderProblem(folder);
+    if (problem.IsEmpty()) problem = MLinkedFolderProblem(folder);
     if (!problem.IsEmpty()) {
       Refuse(edit, problem);
       return false;
@@ -324,11 +330,27 @@ MString MDirectorySetupPage::ProductFolderIn(MString const& folder, MXmlItem& di
 }
 
 MDirectorySetupPage::ItemsAnswer MDirectorySetupPage::AskAboutItemsIn(MString const& folder, MXmlItem& directory) {
-  MTakeBackStoppedRun(folder, &GetSetupWindow().GetDefinition());
-  // An installation there (its record) is changed in its place: what is its is known. A journal
+  MXmlItem& definition = GetSetupWindow().GetDefinition();
+  MTakeBackStoppedRun(folder, &definition);
+  // Another product's record there would be written over, and that product could no longer be
+  // updated or removed. A record anyone else could have written decides nothing: the folder then
+  // counts by its items, as with any file they could put there.
+  MEarlierInstallation::RecordInFolder const record = MEarlierInstallation::JudgeRecordIn(definition, folder);
+  if (record.kind == MEarlierInstallation::RecordInFolder::Other) {
+    MShowError(MContent(MStringFormatter(MTranslated(MOtherProductFolderText))
+                            .arg(MShownFolder(folder))
+                            .arg(record.product)
+                            .arg(GetRequired(definition, MString("name")))
+                            .GetString(),
+                        MContent::SingleLine),
+               this);
+    return ItemsAnswer::Back;
+  }
+  // The product's own installation there is changed in its place: what is its is known. A journal
   // that stays is a run at work there, which the processing page tells; what it lists is its own.
   MString const state = MInstallationRecord::PathIn(folder);
-  if (!HoldsItems(folder) || MFile::Exists(state) || MFile::Exists(MSetupTransaction::JournalPath(state)))
+  if (!HoldsItems(folder) || record.kind == MEarlierInstallation::RecordInFolder::Same ||
+      MFile::Exists(MSetupTransaction::JournalPath(state)))
     return ItemsAnswer::Among;
   // The product's earlier installation there is updated in its place.
   try {

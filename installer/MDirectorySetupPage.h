@@ -38,11 +38,14 @@ public:
   // FillDefaults, then SetupItems: true (skip) when no folder is in use.
   bool Do(int backwards) override;
   // Writes every edit's folder, corrected, into its element's "path". A folder in use that is
-  // refused (MIsRefusedInstallationFolder) or cannot be installed into (MInstallationFolderProblem)
-  // is told in a box and keeps the page; a text that names another folder than it reads (".." in
+  // refused (MIsRefusedInstallationFolder), cannot be installed into (MInstallationFolderProblem)
+  // or is reached through a link the installation does not follow (MLinkedFolderProblem) is told
+  // in a box and keeps the page; a text that names another folder than it reads (".." in
   // it, or not from the root) is replaced by that folder, told, and keeps the page; so does No to
   // the question whether to install a product a second time, into another folder than its first.
-  // A main folder that holds other items asks first: Yes takes a folder for the product inside it.
+  // A main folder that holds another product's installation (its record, see
+  // MEarlierInstallation::JudgeRecordIn) is refused with a box naming that product; one that
+  // holds other items asks first: Yes takes a folder for the product inside it.
   bool DoNext() override;
   // Back from the processing page, which could not start: the page is shown again with the
   // folders as they were chosen. False when the page would not be shown (no folder in use).
@@ -62,9 +65,9 @@ private:
   MString DefaultFolder(MXmlItem& directory);
   void Refuse(MEdit& edit, MString const& text);
   // Whether to install among the items of an existing folder, or into a folder of the product's
-  // inside it; a folder without other items, or with an installation's record or the product's
-  // earlier installation, asks nothing. Both answers install, so Escape or a close of the box
-  // backs out of the question to the page.
+  // inside it; a folder without other items, or with the product's own record or earlier
+  // installation, asks nothing. Both answers install, so Escape or a close of the box backs out of
+  // the question to the page; so does the box that refuses another product's folder.
   ItemsAnswer AskAboutItemsIn(MString const& folder, MXmlItem& directory);
   // The folder for the product inside folder: named as the directory's default ends, or after the
   // product.

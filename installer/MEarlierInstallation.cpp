@@ -315,4 +315,35 @@ std::unique_ptr<MXmlItem> ReadOwnRecord(MXmlItem const& record, MString const& f
   }
 }
 
+RecordInFolder JudgeRecordIn(MXmlItem const& definition, MString const& folder) {
+  RecordInFolder found;
+  try {
+    std::string resolved;
+    if (!MRecordTrust::Resolve(folder, resolved)) return found;
+    std::string const file = MInstallationRecord::PathIn(resolved);
+    struct stat st;
+    if (lstat(file.c_str(), &st) != 0) return found;
+    found.kind = RecordInFolder::Undecided;
+    if (!S_ISREG(st.st_mode)) return found;
+    // Opened without following a link and judged through its descriptor: what is read is what
+    // was judged.
+    MFileStream stream;
+    stream.Open(MFileSystem::FromSystemPath(file.c_str()), MSet<unsigned char>(OpenRead | OpenNoLink));
+    if (fstat(stream.GetDescriptor(), &st) != 0 || st.st_size > MInstallationRecord::MaxSize ||
+        MRecordTrust::JudgeRecord(stream.GetDescriptor(), resolved, MRootOwnership::RunWriters()) ==
+            MRecordTrust::Word::Others)
+      return found;
+    MXmlItem record;
+    MInstallationRecord::Load(record, stream);
+    MString const product =
+        record.GetAttribute(MString("name"), record.GetAttribute(MString("installationname"), MString()));
+    if (MInstallationKey(record).IsEmpty() || product.IsEmpty()) return found;
+    found.kind = IsSameInstallation(definition, record) ? RecordInFolder::Same : RecordInFolder::Other;
+    found.product = product;
+  } catch (MException&) {
+  } catch (std::bad_alloc&) {
+  }
+  return found;
+}
+
 }  // namespace MEarlierInstallation

@@ -58,4 +58,20 @@ void KeepGroup(MXmlItem& record, MXmlItem& group, MXmlItem const& earlierGroup);
 std::unique_ptr<MXmlItem> ReadOwnRecord(MXmlItem const& record, MString const& folder,
                                         std::function<void(MString const&)> const& log);
 
+// Whose installation the "setup.state" in a folder records, as far as it may decide anything in
+// this run: only a record that root and the run's user alone could have written (MRecordTrust's
+// rule on the record and its folders, with the run's writers) names a product; one anyone else
+// could have written, one with a second name, or one that cannot be read or names no product
+// decides nothing. Never throws.
+struct RecordInFolder {
+  enum Kind {
+    None,       // no record there
+    Undecided,  // a record that decides nothing (see above)
+    Same,       // the product's own installation
+    Other,      // another product's installation: product is its name
+  } kind = None;
+  MString product;
+};
+RecordInFolder JudgeRecordIn(MXmlItem const& definition, MString const& folder);
+
 }  // namespace MEarlierInstallation

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MPathSteps.h"
+#include "io/MUserRights.h"
 #include "io/MXmlItem.h"
 
 namespace {
@@ -147,6 +150,38 @@ MString MInstallationFolderProblem(MString const& text, char const* rightsNeeded
   if (errno == EROFS) return Formatted("\"{0}\" is on a disk that may only be read.", existing);
   if (geteuid() == 0) return Formatted("Setup may not change \"{0}\".", existing);
   return Formatted(rightsNeededText, existing);
+}
+
+MString MLinkedFolderProblem(MString const& text) {
+  std::vector<std::string> steps;
+  if (!Steps(text, steps)) return MString();
+  // The first step the walk from the root would refuse: a link it meets below a folder that is
+  // not root's alone. Steps past the deepest one there are made, not met.
+  for (std::size_t i = 1; i <= steps.size(); ++i) {
+    std::string const at = Joined(steps, i);
+    struct stat s;
+    if (lstat(at.c_str(), &s) != 0) return MString();
+    if (!S_ISLNK(s.st_mode)) continue;
+    bool trusted = false;
+    std::string name;
+    MFileSystem::Descriptor parent(MFileSystem::OpenParent(at, name, &trusted));
+    if (parent.Get() < 0 || trusted) continue;
+    char* real = realpath(at.c_str(), nullptr);
+    std::string const target = real ? std::string(real) : at;
+    free(real);
+    bool mayChange = false;
+    try {
+      std::unique_ptr<MUserRights> const rights = MUserRights::ForInvokingUser();
+      mayChange = faccessat(AT_FDCWD, target.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    } catch (MException&) {
+      // Rights that cannot be taken change nothing.
+    }
+    return MStringFormatter(MTranslated(mayChange ? MLinkNotFollowedText : MLinkToFolderNotYoursText))
+        .arg(MShownFolder(MFileSystem::FromSystemPath(at.c_str())))
+        .arg(MShownFolder(MFileSystem::FromSystemPath(target.c_str())))
+        .GetString();
+  }
+  return MString();
 }
 
 MString MShownFolder(MString const& folder) {

@@ -28,6 +28,13 @@ MString MResolvedInstallationFolder(MString const& text);
 // are needed); empty when the installation may make it and write into it. Nothing is made.
 MString MInstallationFolderProblem(MString const& folder);
 
+// Why the installation cannot reach the folder as the text names it: a link on its way that
+// stands in a folder not root's alone, which the installation never follows (it could be planted
+// to lead its writes elsewhere). The text tells where the link leads and, when the user the run
+// acts for (the one it is elevated for, else this process's) may not change that folder, says so.
+// Empty when no such link is met. Nothing is made.
+MString MLinkedFolderProblem(MString const& folder);
+
 // A path for a box: broken into lines the box can wrap, after a '/' where one is near, so that
 // a long one does not widen the box past the screen.
 MString MShownFolder(MString const& folder);
@@ -97,6 +104,18 @@ MString MInstallationFolderProblem(MString const& folder, char const* rightsNeed
 // caption, {1} the folder.
 inline constexpr char const* MResolvedFolderText =
     "The folder for \"{0}\" is \"{1}\". Click Next to install there, or change it.";
+// A folder the text reaches through a link the installation does not follow: {0} the link, {1}
+// the folder it leads to. The first when the user may not change that folder.
+inline constexpr char const* MLinkToFolderNotYoursText =
+    "\"{0}\" is a link to \"{1}\", a folder you may not change. Please choose a folder of your own.";
+inline constexpr char const* MLinkNotFollowedText =
+    "\"{0}\" is a link to \"{1}\". Setup does not install through a link in a folder that users other than "
+    "root may change: please enter the folder it leads to.";
+// A main folder that holds another product's installation: {0} the folder, {1} that product,
+// {2} this one.
+inline constexpr char const* MOtherProductFolderText =
+    "\"{0}\" holds the installation of {1}. Setup does not install {2} into another product's folder: please "
+    "choose another folder.";
 // The question before installing into a folder that holds other items: {0} the folder, {1} the
 // product, {2} a folder for it inside.
 inline constexpr char const* MFolderHoldsItemsText =

@@ -161,7 +161,8 @@ TEST_F(ComponentPageTest, PresetsFromTheChosenConfiguration) {
 TEST_F(ComponentPageTest, MarksStayGoingBackAndArePresetGoingForward) {
   std::string const body =
       "<configuration name=\"A\" id=\"a\"/><configuration name=\"B\" id=\"b\"/>"
-      "<files name=\"x\"/><files name=\"y\" configurations=\"b\"/>";
+      "<files name=\"x\"/><files name=\"y\" configurations=\"b\"/><files name=\"z\"/>";
+  // z stays ticked: a choice that installs nothing would keep the page.
   for (bool list : {false, true}) {
     auto w = Open(body + (list ? Rows(8) : std::string()), {"configuration", "components", "next"});
     MComponentSetupPage& page = Components(*w);
@@ -200,5 +201,56 @@ TEST_F(ComponentPageTest, MarkupThatDoesNotParseStopsTheWizardWhileItIsBuilt) {
     } catch (MException const& e) {
       EXPECT_FALSE(e.message.IsEmpty()) << rows;
     }
+  }
+}
+
+// A choice that installs nothing is refused on Next: the run would only write a record and an
+// uninstaller, into the folder products without folders share. A required element installs on
+// its own, and a page without rows gives no choice to refuse. A configuration that hides the page
+// with such a choice shows it.
+TEST_F(ComponentPageTest, AChoiceThatInstallsNothingIsRefused) {
+  std::string const refused = "box: Please select at least one component, then click Next.";
+  struct Case {
+    char const* name;
+    std::string body;
+    bool untick;        // the rows' marks are taken off on the page
+    std::string shown;  // the page shown first
+    Calls boxes;
+    std::string after;  // the page after Next
+  } const cases[] = {
+      {"check boxes unticked", "<files tag=\"t\" name=\"A\"/><files name=\"B\"/>", true, "components", {refused},
+       "components"},
+      {"the list unticked", "<files tag=\"t\" name=\"A\"/>" + Rows(8), true, "components", {refused}, "components"},
+      {"a required element", "<files tag=\"t\" name=\"A\"/><files name=\"R\" required=\"1\"/>", true, "components",
+       {}, "next"},
+      {"one row ticked", "<files tag=\"t\" name=\"A\"/><files name=\"B\"/>", false, "components", {}, "next"},
+      {"hidden by a configuration that ticks nothing",
+       "<configuration name=\"C\" id=\"c\" setup=\"0\"/><files tag=\"t\" name=\"A\" configurations=\"\"/>", false,
+       "components", {refused}, "components"},
+      {"hidden by a configuration that ticks a row",
+       "<configuration name=\"C\" id=\"c\" setup=\"0\"/><files tag=\"t\" name=\"A\"/>", false, "next", {}, "next"},
+  };
+  for (Case const& c : cases) {
+    bool const configured = c.body.find("<configuration") != std::string::npos;
+    auto w = Open(c.body, configured ? std::vector<std::string>{"configuration", "components", "next"}
+                                     : std::vector<std::string>{"components", "next"});
+    if (configured) Configuration(*w).ProcessNextClick();
+    ASSERT_EQ(Current(*w), c.shown) << c.name;
+    if (c.shown != "components") continue;
+    MComponentSetupPage& page = Components(*w);
+    if (c.untick)
+      for (int i = 0; i < page.GetRowCount(); ++i) {
+        if (page.checkBoxes.GetCount() > 0)
+          Toggle(*page.checkBoxes[i]);
+        else
+          page.componentList->ToggleCheck(i, 1);
+      }
+    Calls boxes;
+    if (!c.boxes.empty()) AnswerInto(boxes, 0);
+    page.ProcessNextClick();
+    EXPECT_EQ(boxes, c.boxes) << c.name;
+    EXPECT_EQ(Current(*w), c.after) << c.name;
+    // A refused choice is not written: the elements keep what they had.
+    EXPECT_EQ(Enabled(*w, "t"), c.after == "next" && c.untick ? "0" : "1") << c.name;
   }
 }

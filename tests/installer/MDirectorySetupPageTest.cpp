@@ -1,6 +1,8 @@
 // The directory page: defaults (an earlier installation, the default and its candidates), which
 // folders are in use, the folders it writes, its errors and the browse button.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -11,10 +13,12 @@
 #include "installer/MDirectorySetupPage.h"
 #include "installer/MSetupDefinition.h"
 #include "io/MFile.h"
+#include "io/MElevationTestSeam.h"
 #include "io/MFileServicesTestSeam.h"
 #include "lists/MDirectoryDialog.h"
 #include "lists/MDirectoryTreeControl.h"
 #include "gui/MLayoutGrid.h"
+#include "gui/MWindows.h"
 #include "widgets/MButton.h"
 #include "widgets/MEdit.h"
 #include "widgets/MMessageDialog.h"
@@ -531,6 +535,99 @@ TEST_F(DirectoryPageTest, AFolderOfOtherItemsAsksAndEscapeBacksOutToThePage) {
   }
 }
 
+// A main folder that holds another product's installation is refused with a box that names that
+// product, and nothing is written there; the product's own installation is updated in its place
+// without a question. A record someone else could have written decides nothing: the folder
+// counts by its items, as with any file they could have put there.
+TEST_F(DirectoryPageTest, AFolderOfAnotherProductIsRefused) {
+  std::string const refusal =
+      "box: \"T/p\" holds the installation of Other. Setup does not install Demo Product into another product's "
+      "folder: please choose another folder.";
+  std::string const question =
+      "box: \"T/p\" already holds other items. Do you want to install Demo Product into a folder of its own inside "
+      "it, \"T/p/Demo\"? No installs it among those items.";
+  struct Case {
+    char const* name;
+    std::string record;
+    mode_t recordMode;
+    std::vector<int> answers;  // to the boxes, in order
+    Calls boxes;
+    std::string path;  // recorded; "(absent)": the page stays
+  } const cases[] = {
+      {"another product's", "<setup name=\"Other\"/>", 0644, {0}, {refusal}, "(absent)"},
+      {"the product's own", "<setup name=\"Demo Product\"/>", 0644, {}, {}, "T/p"},
+      {"the product's own, written otherwise", "<setup name=\"demoproduct\"/>", 0644, {}, {}, "T/p"},
+      {"another product's that anyone could have written", "<setup name=\"Other\"/>", 0666, {1}, {question}, "T/p"},
+      {"one that names no product", "<setup/>", 0644, {1}, {question}, "T/p"},
+  };
+  for (Case const& c : cases) {
+    std::filesystem::remove_all(temp.At("t"));
+    temp.WriteFile("t/p/setup.state", c.record);
+    ASSERT_EQ(chmod(temp.At("t/p/setup.state").c_str(), c.recordMode), 0);
+    temp.WriteFile("t/p/setup.app/Contents/Info.plist", "other");
+    temp.WriteFile("t/p/data.txt", "other");
+    Calls calls;
+    for (int answer : c.answers) AnswerInto(calls, answer);
+    auto w = Open("<directory id=\"destination\" name=\"Folder\" default=\"/d/Demo\"/>" + Uses("destination") +
+                  "<onsuccess><info>done</info></onsuccess>");
+    MDirectorySetupPage& page = *Page(*w);
+    page.edits[0]->SetText(Utf8(Paths("T/p")));
+    page.ProcessNextClick();
+    Calls expected;
+    for (auto const& b : c.boxes) expected.push_back(Paths(b));
+    EXPECT_EQ(calls, expected) << c.name;
+    EXPECT_EQ(Current(*w), c.path == "(absent)" ? "directories" : "onsuccess") << c.name;
+    EXPECT_EQ(Attribute(Directory(*w), "path"), Paths(c.path)) << c.name;
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << c.name;
+    EXPECT_EQ(temp.ReadFile("t/p/setup.state"), c.record) << c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.At("t/p")), std::filesystem::directory_iterator()),
+              3)
+        << c.name << ": nothing made";
+  }
+}
+
+// An elevated run reaches the folder as the user it acts for would: a link of theirs (in a folder
+// of theirs, which the installation never follows) is refused on the page, saying where it leads
+// and whether they may change that folder, before any question about the items there.
+TEST_F(DirectoryPageTest, ALinkOfTheUsersIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act for another user";
+  constexpr uid_t Nobody = 65534;
+  struct Case {
+    char const* name;
+    uid_t targetOwner;
+    std::string box;
+  } const cases[] = {
+      {"to a folder of root's", 0,
+       "box: \"H/link\" is a link to \"T/r\", a folder you may not change. Please choose a folder of your own."},
+      {"to a folder of the user's", Nobody,
+       "box: \"H/link\" is a link to \"T/r\". Setup does not install through a link in a folder that users other "
+       "than root may change: please enter the folder it leads to."},
+  };
+  for (Case const& c : cases) {
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("home/link"));
+    temp.WriteFile("t/r/item.txt", "x");
+    Folder("home");
+    for (char const* on : {"", "t", "home"}) ASSERT_EQ(chmod(temp.At(on).c_str(), 0755), 0);
+    ASSERT_EQ(lchown(temp.At("t/r").c_str(), c.targetOwner, c.targetOwner), 0);
+    ASSERT_EQ(lchown(temp.At("home").c_str(), Nobody, Nobody), 0);
+    std::filesystem::create_directory_symlink(temp.At("t/r"), temp.At("home/link"));
+    MSetElevationForTests(Nobody, Nobody, temp.M("home"));
+    Calls calls;
+    AnswerInto(calls, 0);
+    auto w = Open("<directory id=\"destination\" name=\"Folder\" default=\"/d/Demo\"/>" + Uses("destination") +
+                  "<onsuccess><info>done</info></onsuccess>");
+    MDirectorySetupPage& page = *Page(*w);
+    page.edits[0]->SetText(Utf8(Paths("H/link")));
+    page.ProcessNextClick();
+    MClearElevationForTests();
+    EXPECT_EQ(calls, Calls{Paths(c.box)}) << c.name;
+    EXPECT_EQ(Current(*w), "directories") << c.name;
+    EXPECT_EQ(Attribute(Directory(*w), "path"), "(absent)") << c.name;
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << c.name;
+  }
+}
+
 // ---- browsing ----
 
 namespace {
@@ -648,4 +745,35 @@ TEST_F(DirectoryPageTest, BrowsingWithTheFrameworksDialog) {
     EXPECT_EQ(start, Paths("T/base/X")) << c.button;
     EXPECT_EQ(Text(page.edits[0]->GetText()), Paths(c.result)) << c.button;
   }
+}
+
+// The chooser keeps its window's state between runs; a second Browse still starts at the folder
+// in the field, not at the one picked the first time.
+TEST_F(DirectoryPageTest, BrowsingAgainStartsAtTheFieldsFolder) {
+  Folder("t/base/X");
+  Folder("t/q");
+  // Windows keep their state as the program's do: in the module's folder of the user's data.
+  MWindowsInstance->Module = &app;
+  struct Forget {
+    ~Forget() { MWindowsInstance->Module = nullptr; }
+  } const forget;
+  auto w = Open(Paths("<directory id=\"a\" name=\"A\" default=\"T/base/X\"/>" + Uses("a")));
+  MDirectorySetupPage& page = *Page(*w);
+  std::vector<std::string> starts;
+  for (std::string const& field : {"T/base/X", "T/base/X"}) {
+    page.edits[0]->SetText(Utf8(Paths(field)));
+    system.ScriptCall([&] {
+      auto* dialog = dynamic_cast<MDirectoryDialog*>(system.GetInnermostModalWindow());
+      ASSERT_NE(dialog, nullptr);
+      starts.push_back(Text(dialog->Tree->GetPath(dialog->Tree->SelectedItem)));
+      dialog->Tree->SetSelectedPath(Utf8(Paths("T/q")), 1);
+    });
+    system.ScriptClick(MString(), MString("okbutton"));
+    auto& button = dynamic_cast<MButton&>(*page.browseButtons[0]);
+    button.OnButtonClick.Execute(MEventProcessor::Global, MOnClickParams(&button, 0, 0));
+    MEventProcessor::Global.ExecuteEvents();
+    EXPECT_EQ(Text(page.edits[0]->GetText()), Paths("T/q/X"));
+  }
+  EXPECT_EQ(starts, (std::vector<std::string>{Paths("T/base/X"), Paths("T/base/X")}));
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
