@@ -416,9 +416,10 @@ void MSetupProcessing::ProcessObjects(MString path, MXmlItem& container, char re
     bool const isFile = IsNamed(child, "file");
     if (!isFile && !IsNamed(child, "dir")) continue;
 
-    MString const name = GetChildName(child, container, params);
+    bool const read = i < static_cast<int>(files.read.size()) && !files.read[i].second.IsEmpty();
+    MString const name = read ? files.read[i].first : GetChildName(child, container, params);
     MString const fullPath = MPathFormat<0>::AppendPath(path, name);
-    MString const op = GetRequired(child, MString("op"));
+    MString const op = read ? files.read[i].second : GetRequired(child, MString("op"));
     fileSize_ = 0;
     fileBytesDone_ = 0;
     if (isFile)
@@ -431,6 +432,7 @@ void MSetupProcessing::ProcessObjects(MString path, MXmlItem& container, char re
 void MSetupProcessing::ListFiles(MXmlItem& container, ProcessingParams const& params, MFile::HeldFolder const& held,
                                  bool fresh, FileFolder& files) {
   std::vector<std::string> names;
+  files.read.resize(static_cast<std::size_t>(container.GetSubItemCount()));
   for (int i = 0; i < container.GetSubItemCount(); ++i) {
     MXmlItem& child = *container.GetSubItemAt(i);
     if (!IsNamed(child, "file")) continue;
@@ -438,6 +440,7 @@ void MSetupProcessing::ListFiles(MXmlItem& container, ProcessingParams const& pa
       MString const op = GetRequired(child, MString("op"));
       if (!IsKeyword(op, "create") && !IsKeyword(op, "update")) continue;
       MString const name = GetChildName(child, container, params);
+      files.read[static_cast<std::size_t>(i)] = {name, op};
       std::string entry, path;
       // A name of several steps goes to a folder of its own.
       if (MFileSystem::IsSameText(MPathFormat<0>::ExtractFileName(name), name) && held.GetEntryPath(name, entry, path))
@@ -562,7 +565,12 @@ void MSetupProcessing::ProcessFile(MString const& fullPath, MString const& name,
 void MSetupProcessing::ProcessFileObject(MString const& fullPath, MString const& name, MString const& op,
                                          MXmlItem& file, char rewritable, ProcessingParams const& params,
                                          FileFolder& folder) {
-  LogLine("Processing file \"", fullPath, "\" operation ", op);
+  logPath_.clear();
+  if (log_.IsOpen()) {
+    MCHARBuffer const bytes = fullPath.GetUTF8(false);
+    logPath_.assign(bytes.GetPointer(), static_cast<std::size_t>(bytes.GetSize()));
+  }
+  LogLine("Processing file \"", logPath_, "\" operation ", op);
 
   if (params.uninstall) {
     SetTotalProgress(totalObjects_, objectIndex_);
@@ -631,7 +639,7 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
     return;
   }
 
-  LogLine("Rewriting file ", fullPath);
+  LogLine("Rewriting file ", logPath_);
   // Installing, the stream of a file written behind is used again.
   std::unique_ptr<MFileStream> target = std::move(file_.target);
   if (!target) target = std::make_unique<MFileStream>();
@@ -672,18 +680,29 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
 
 MFile::HeldFolder const* MSetupProcessing::HoldFileFolder(MString const& fullPath, MString const& name,
                                                           FileFolder& folder, MFile::HeldFolder& nested) {
-  MString const folderPath = MPathFormat<0>::ExtractPath(fullPath);
-  LogLine("Creating directory ", folderPath);
   // The folder is made (or entered) by the walk that refuses planted links, once, and held: the
   // files are made relative to it, so a link swapped in for it later leads nowhere. A name of
   // several steps gets a folder of its own.
   MFile::HeldFolder const* into = folder.held && folder.held->IsOpen() ? folder.held : &folder.own;
   if (MFileSystem::IsSameText(MPathFormat<0>::ExtractFileName(name), name)) {
-    if (!into->IsOpen()) {
-      NoteNewFolders(folderPath);
-      Retry([&] { folder.own = MFile::CreateAndHoldPath(folderPath); });
+    // Every plain name's folder is the same: its path is put into the log's UTF-8 once.
+    if (folder.logPath.empty() || !into->IsOpen()) {
+      MString const folderPath = MPathFormat<0>::ExtractPath(fullPath);
+      if (log_.IsOpen() && folder.logPath.empty()) {
+        MCHARBuffer const bytes = folderPath.GetUTF8(false);
+        folder.logPath.assign(bytes.GetPointer(), static_cast<std::size_t>(bytes.GetSize()));
+      }
+      LogLine("Creating directory ", folder.logPath);
+      if (!into->IsOpen()) {
+        NoteNewFolders(folderPath);
+        Retry([&] { folder.own = MFile::CreateAndHoldPath(folderPath); });
+      }
+    } else {
+      LogLine("Creating directory ", folder.logPath);
     }
   } else {
+    MString const folderPath = MPathFormat<0>::ExtractPath(fullPath);
+    LogLine("Creating directory ", folderPath);
     NoteNewFolders(folderPath);
     Retry([&] { nested = MFile::CreateAndHoldPath(folderPath); });
     into = &nested;
@@ -777,10 +796,11 @@ bool MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file, MStr
     fileBytesDone_ = 0;
     LogLine("Writing file ", static_cast<long long>(fileSize_));
     behind = later && fileSize_ <= WriteBehindLimit;
+    char* data = nullptr;
     if (behind) {
-      later->data.resize(static_cast<std::size_t>(fileSize_));
+      data = later->Resize(static_cast<std::size_t>(fileSize_));
       later->logCut = pendingLog_.size();
-      later->path = fullPath.GetOwnCopy();
+      later->path = fullPath;
     }
     // A copy of several blocks takes a while: its lines are in the log before it.
     if (fileSize_ > CopyBufferSize) SettleLog();
@@ -791,7 +811,7 @@ bool MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file, MStr
       if (!behind) {
         read = stream->Read(buffer, CopyBufferSize);
       } else if (fileBytesDone_ < fileSize_) {
-        read = stream->Read(later->data.data() + fileBytesDone_, static_cast<int>(fileSize_ - fileBytesDone_));
+        read = stream->Read(data + fileBytesDone_, static_cast<int>(fileSize_ - fileBytesDone_));
       }
       if (read <= 0) break;
       if (!behind) {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/MString.h"
 #include "installer/MWriteBehind.h"
@@ -128,6 +130,11 @@ private:
     // Installing: the files the journal lists already, in one step for the folder, by their
     // entry names, with what the listing found there ('N' nothing, 'S' a file); each taken once.
     std::unordered_map<std::string, char> listed;
+    // The folder's path as the log writes it, put into UTF-8 at its first file.
+    std::string logPath;
+    // The names and operations the listing read, by the child's index (an empty operation: not
+    // read), so that each child's attributes are read once.
+    std::vector<std::pair<MString, MString>> read;
   };
 
   // The stages of Process: the sizing of one "files" item (its destinations made when
@@ -154,6 +161,7 @@ private:
   void LogLine(Parts const&... parts);
   void AppendToLog(char const* text);
   void AppendToLog(MString const& text);
+  void AppendToLog(std::string const& utf8) { pendingLog_ += utf8; }
   void AppendToLog(long long number);
   void AppendToLog(int number) { AppendToLog(static_cast<long long>(number)); }
   void ShowPhase(char const* text);
@@ -213,6 +221,8 @@ private:
   long long shownFile_[2] = {-1, -1};
   MFileStream log_;
   std::string pendingLog_;
+  // The file in process's path in the log's UTF-8: put into it once for the file's lines.
+  std::string logPath_;
   // Installing, the thread that writes small files and the log behind the processing, and the
   // file it is given with the waiting lines when ready (its stream and buffer are used again).
   std::unique_ptr<MWriteBehind> behind_;

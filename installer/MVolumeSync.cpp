@@ -3,17 +3,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
 namespace {
 
-// Asked for after this much data: a few requests in a run of a gigabyte, none in a small one.
+// The first request after this much data, none in a small run; each later one after twice the
+// data of the one before, up to the most: a sync walks the whole file system, and a run of
+// gigabytes asking every 32 MiB spent more time walking than writing.
 constexpr std::size_t WriteAhead = std::size_t(32) << 20;
+constexpr std::size_t MostWriteAhead = std::size_t(512) << 20;
 
 }  // namespace
 
-MVolumeSync::MVolumeSync(int (*early)(int)) : early_(early) {}
+MVolumeSync::MVolumeSync(int (*early)(int)) : early_(early), step_(WriteAhead) {}
 
 MVolumeSync::~MVolumeSync() { Stop(); }
 
@@ -29,8 +33,9 @@ void MVolumeSync::Enter(int folder, dev_t device) {
 
 void MVolumeSync::Written(std::size_t bytes) {
   unsynced_ += bytes;
-  if (unsynced_ < WriteAhead || current_ >= volumes_.size()) return;
+  if (unsynced_ < step_ || current_ >= volumes_.size()) return;
   unsynced_ = 0;
+  step_ = std::min(2 * step_, MostWriteAhead);
   {
     std::lock_guard lock(mutex_);
     if (stop_) return;

@@ -12,9 +12,10 @@
 
 // The volumes a run writes files on. Each is synced through one descriptor opened when the run
 // first writes there, so a write error the disk reports any time after (also for data it wrote
-// before the commit asked) is told at the commit. Once the run has written a good deal, a thread
-// of its own asks the disk to write what is there, so that the commit's sync waits only for the
-// rest: the disk works while the run goes on. The main thread alone calls the members.
+// before the commit asked) is told at the commit. Once the run has written a good deal, and again
+// after ever larger steps, a thread of its own asks the disk to write what is there, so that the
+// commit's sync waits only for the rest: the disk works while the run goes on. The main thread
+// alone calls the members.
 class MVolumeSync {
 public:
   // early: how the thread syncs a volume, given a descriptor on it (the system's syncfs; tests
@@ -47,6 +48,7 @@ private:
   std::vector<Volume> volumes_;  // grown by the main thread under mutex_
   std::size_t current_ = 0;      // the volume entered last, or volumes_.size()
   std::size_t unsynced_ = 0;     // bytes written since the last request
+  std::size_t step_;             // bytes that make the next request
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;

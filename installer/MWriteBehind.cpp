@@ -23,7 +23,7 @@ MWriteBehind::~MWriteBehind() {
 }
 
 void MWriteBehind::Put(File& file, bool withFile, std::string& lines) {
-  std::size_t const bytes = (withFile ? file.data.size() : 0) + lines.size();
+  std::size_t const bytes = (withFile ? file.size : 0) + lines.size();
   Item item;
   {
     std::unique_lock lock(mutex_);
@@ -88,13 +88,15 @@ void MWriteBehind::Loop() {
     for (Item& item : taken) {
       if (!failed_.load(std::memory_order_relaxed) && !Write(item)) {
         lock.lock();
-        std::swap(failedPath_, item.file.path);
+        // The log's own failure is told by the log's name: the path stays empty.
+        if (!item.logFailed) std::swap(failedPath_, item.file.path);
         failed_.store(true, std::memory_order_release);
         lock.unlock();
       }
       // Closed off the lock: a close can wait on the disk.
       if (item.withFile) item.file.target->Close();
-      item.file.data.clear();
+      item.file.size = 0;
+      item.logFailed = false;
       item.lines.clear();
     }
     lock.lock();
@@ -106,8 +108,8 @@ void MWriteBehind::Loop() {
 }
 
 bool MWriteBehind::Write(Item& item) {
-  if (item.withFile && !item.file.data.empty()) {
-    if (int const error = item.file.target->TryWrite(item.file.data.data(), item.file.data.size())) {
+  if (item.withFile && item.file.size > 0) {
+    if (int const error = item.file.target->TryWrite(item.file.data.get(), item.file.size)) {
       failedError_ = error;
       // The object's lines as a run stopping at this write leaves them.
       item.lines.resize(std::min(item.file.logCut, item.lines.size()));
@@ -119,7 +121,7 @@ bool MWriteBehind::Write(Item& item) {
   if (item.lines.empty() || !log_.IsOpen()) return true;
   if (int const error = log_.TryWrite(item.lines.data(), item.lines.size())) {
     failedError_ = error;
-    item.file.path = MString();
+    item.logFailed = true;
     return false;
   }
   return true;

@@ -24,9 +24,25 @@ public:
   // A file made and read by the processing, to be written and closed.
   struct File {
     std::unique_ptr<MFileStream> target;  // open, its mode set
-    std::vector<char> data;
-    MString path;            // the file the user knows, told by a failure (an own copy)
+    // size bytes of data, read into a block kept from file to file: nothing is zeroed first.
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+    // The file the user knows, told by a failure: it shares the processing's text, so the thread
+    // only moves and swaps it (a copy or a release there would change a count that is not shared
+    // safely between threads).
+    MString path;
     std::size_t logCut = 0;  // a failed write logs the lines put with it up to here, then its own
+
+    // Room for size bytes, to be filled.
+    char* Resize(std::size_t newSize) {
+      if (newSize > capacity) {
+        data = std::make_unique_for_overwrite<char[]>(newSize);
+        capacity = newSize;
+      }
+      size = newSize;
+      return data.get();
+    }
   };
 
   // What is put waits while this much is queued (as much again may be in writing).
@@ -56,6 +72,7 @@ private:
   struct Item {
     File file;
     bool withFile = false;
+    bool logFailed = false;  // the log's write failed, not the file's
     std::string lines;
   };
   void Loop();

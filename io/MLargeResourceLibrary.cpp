@@ -158,8 +158,9 @@ void MLargeResourceLibrary::Load(MStream& stream) {
   MMemoryStream inflated;
   MMemoryStream* text = &storedHeader;
   if (flags & 2) {
-    // The stored size is bounded, the inflated one only by this cap: a small header must not be
+    // The stored size is bounded, the inflated one by a ratio to it: a small header must not be
     // able to claim gigabytes of memory. Pieces first, so the cap is met before any large copy.
+    long long const cap = MaxInflatedHeaderSize(stored);
     std::unique_ptr<MStream> inflater = MakeInflater(&storedHeader, bzip2_);
     constexpr int kPiece = 1 << 20;
     std::vector<std::unique_ptr<char[]>> pieces;
@@ -169,7 +170,7 @@ void MLargeResourceLibrary::Load(MStream& stream) {
       pieces.push_back(std::make_unique_for_overwrite<char[]>(kPiece));
       last = ReadFully(*inflater, pieces.back().get(), kPiece);
       size += last;
-      if (size > kMaxInflatedHeaderSize) ThrowInvalidFormat();
+      if (size > cap) ThrowInvalidFormat();
     }
     if (size > 0) {
       inflatedBytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));

@@ -40,8 +40,9 @@ private:
 // "filestart" and "filesize", then a 28-byte trailer (MD5 of the header text, the stored header
 // size as 64 bits, flags as 32 bits, little-endian). Flag 1: every file is its own compressed
 // stream; flag 2: the header is compressed; flag 4: the compressor is bzip2, else zlib. Only
-// the trailer and the header (at most 2 MiB stored, 16 MiB inflated) are read into memory; files
-// are read as windows over the archive.
+// the trailer and the header (at most 2 MiB stored; inflated, at most what such a header of file
+// names holds, see MaxInflatedHeaderSize) are read into memory; files are read as windows over the
+// archive.
 //
 // The library borrows the stream given to Load, which must stay open while windows are read; a file
 // stream keeps its own position from then on (MFileStream::KeepOwnPosition).
@@ -50,9 +51,17 @@ private:
 // by side. The library itself is not locked.
 class MLargeResourceLibrary {
 public:
-  // The most header bytes stored, and inflated.
+  // The most header bytes stored.
   static constexpr long long kMaxHeaderSize = 0x200000;
+  // A compressed header inflates to at most this many times its stored size, and never less than
+  // kMaxInflatedHeaderSize: the builder's headers of file names reach about 16 (zlib) and 27
+  // (bzip2), so every header the format holds loads, while a stored header of a few bytes cannot
+  // claim gigabytes of memory.
+  static constexpr long long kMaxHeaderRatio = 32;
   static constexpr long long kMaxInflatedHeaderSize = 16ll << 20;
+  static long long MaxInflatedHeaderSize(long long stored) {
+    return stored * kMaxHeaderRatio > kMaxInflatedHeaderSize ? stored * kMaxHeaderRatio : kMaxInflatedHeaderSize;
+  }
 
   MLargeResourceLibrary() = default;
   MLargeResourceLibrary(MLargeResourceLibrary const&) = delete;

@@ -321,6 +321,53 @@ TEST_F(MLargeResourceLibraryTest, InflatedHeaderIsCapped) {
   ExpectMException([&] { library.Load(out); }, "Invalid large resource library format.", 0);
 }
 
+// The builder's zlib header of 420,000 files of 4 KiB in folders of 100 fills the 2 MiB a header
+// may take stored and inflates to about twice the 16 MiB it was once capped at: the archive loads
+// and its windows read. The data part is a hole of the file: 1.7 GB that take no disk.
+TEST_F(MLargeResourceLibraryTest, HeaderAtTheStoredBoundLoads) {
+  constexpr int kFiles = 420000;
+  constexpr long long kFileSize = 4096;
+  std::string text = "<setup>\n\t<files enabled=\"1\">\n";
+  for (int i = 0; i < kFiles; ++i) {
+    if (i % 100 == 0) text += "\t\t<dir name=\"folder" + std::to_string(i / 100) + "\" op=\"create\">\n";
+    text += "\t\t\t<file name=\"file" + std::to_string(i % 100) + ".dat\" op=\"create\" filestart=\"" +
+            std::to_string(i * kFileSize) + "\" filesize=\"" + std::to_string(kFileSize) + "\"/>\n";
+    if (i % 100 == 99) text += "\t\t</dir>\n";
+  }
+  text += "\t</files>\n</setup>\n";
+  ASSERT_GT(static_cast<long long>(text.size()), MLargeResourceLibrary::kMaxInflatedHeaderSize * 3 / 2);
+  std::string const tail = RawArchive(2, "", text);
+  long long const stored = static_cast<long long>(tail.size()) - 28;
+  ASSERT_LE(stored, MLargeResourceLibrary::kMaxHeaderSize);
+  ASSERT_GT(stored, MLargeResourceLibrary::kMaxHeaderSize * 9 / 10);
+
+  std::string const path = At("setup.dat");
+  {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(fseeko(out, kFiles * kFileSize, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(tail.data(), 1, tail.size(), out), tail.size());
+    ASSERT_EQ(std::fclose(out), 0);
+  }
+  MLargeResourceLibrary library;
+  library.file.Open(Utf8(path), MSet<unsigned char>(OpenRead));
+  library.Load(library.file);
+  auto const elements = FileElements(library.header);
+  ASSERT_EQ(elements.size(), static_cast<std::size_t>(kFiles));
+  for (MXmlItem* element : {elements.front(), elements.back()}) {
+    MLargeResourceLibraryStream* window = library.GetFile(*element, 0);
+    EXPECT_EQ(Drain(*window), std::string(kFileSize, '\0'));
+    library.ReleaseFile(*element, window);
+  }
+
+  // A zip bomb's ratio is refused all the same, though it inflates to less than the largest header.
+  std::string const spaces = RawArchive(2, "", "<a>" + std::string(40u << 20, ' ') + "</a>");
+  ASSERT_LT(spaces.size(), 100000u);
+  std::unique_ptr<MMemoryStream> bomb(MemoryOf(spaces));
+  MLargeResourceLibrary refused;
+  ExpectMException([&] { refused.Load(*bomb); }, "Invalid large resource library format.", 0);
+}
+
 // A duplicated window reads the archive that was loaded and checked, even after another file
 // took its path.
 TEST_F(MLargeResourceLibraryTest, DuplicatedWindowsReadTheLoadedArchive) {
