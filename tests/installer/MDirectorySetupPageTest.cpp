@@ -760,7 +760,7 @@ TEST_F(DirectoryPageTest, BrowsingAgainStartsAtTheFieldsFolder) {
   auto w = Open(Paths("<directory id=\"a\" name=\"A\" default=\"T/base/X\"/>" + Uses("a")));
   MDirectorySetupPage& page = *Page(*w);
   std::vector<std::string> starts;
-  for (std::string const& field : {"T/base/X", "T/base/X"}) {
+  for (char const* field : {"T/base/X", "T/base/X"}) {
     page.edits[0]->SetText(Utf8(Paths(field)));
     system.ScriptCall([&] {
       auto* dialog = dynamic_cast<MDirectoryDialog*>(system.GetInnermostModalWindow());
