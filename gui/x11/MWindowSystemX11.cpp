@@ -5,12 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -50,32 +48,6 @@ namespace {
 int RecordXError(Display* display, XErrorEvent* event) {
   XGetErrorText(display, event->error_code, lastXError, sizeof lastXError);
   return 0;
-}
-
-// Xlib calls this when the connection breaks and ends the program itself if we return. Its own
-// exit would run the destructors, which reach the dead connection from every window and thread:
-// we end here, as a kill would, after what stdio holds.
-int EndOnLostDisplay(Display* display) {
-  char const* name = display ? DisplayString(display) : nullptr;
-  std::fprintf(stderr, "The display \"%s\" went away; the program ends.\n", name ? name : "");
-  std::fflush(nullptr);
-  _exit(MWindowSystemX11::DisplayLostStatus);
-}
-
-// A write to the connection of a server that has gone raises SIGPIPE, whose default ends the
-// program before Xlib sees the error. A handler that does nothing lets the write fail (EPIPE), so
-// the loss reaches EndOnLostDisplay; unlike an ignored signal, a handler is not inherited by the
-// programs the process starts. A handler someone else installed stays.
-void NothingOnBrokenPipe(int) {}
-
-void LetBrokenPipesFail() {
-  struct sigaction current {};
-  if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
-  struct sigaction nothing {};
-  nothing.sa_handler = NothingOnBrokenPipe;
-  sigemptyset(&nothing.sa_mask);
-  nothing.sa_flags = SA_RESTART;
-  sigaction(SIGPIPE, &nothing, nullptr);
 }
 
 void* AsHandle(Window window) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
@@ -284,8 +256,7 @@ void MWindowSystemX11::Initialize(MWindows& windows) {
   BindGuiThread();
   if (!display_) {
     XSetErrorHandler(RecordXError);
-    XSetIOErrorHandler(EndOnLostDisplay);
-    LetBrokenPipesFail();
+    mx11::EndOnLostConnection();
     display_ = XOpenDisplay(nullptr);
   }
   Display* display = AsDisplay(display_);

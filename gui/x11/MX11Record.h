@@ -25,6 +25,10 @@ extern char lastXError[256];
 
 inline Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
 
+// From now on a broken connection ends the program with DisplayLostStatus and a line on
+// standard error, and a write to it fails rather than raising SIGPIPE (MX11DisplayLoss.cpp).
+void EndOnLostConnection();
+
 }  // namespace mx11
 
 // The X resources of one window, freed with the record; its window object takes the input.
