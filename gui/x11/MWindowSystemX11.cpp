@@ -1,4 +1,4 @@
-// MWindowSystemX11: start-up, the windows themselves (creation, place, size, states, activation) and alerts.
+// MWindowSystemX11: start-up, the windows themselves (creation, place, size, states) and alerts.
 #include "gui/x11/MWindowSystemX11.h"
 
 #include "gui/x11/MAlertX11.h"

@@ -1,4 +1,4 @@
-// MWindowSystemX11: showing, hiding and activating windows: the input focus, the window manager's activation and the popups' grabs.
+// MWindowSystemX11: showing, hiding and activating windows (the focus, the manager's activation, the popups' grabs).
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -69,8 +69,8 @@ Time ServerTimeNow(Display* display, Window window) {
 
 void SetUserTime(Display* display, Window window, unsigned long time) {
   long const value = static_cast<long>(time);
-  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<unsigned char const*>(&value), 1);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char const*>(&value), 1);
 }
 
 }  // namespace
@@ -119,7 +119,8 @@ void MWindowSystemX11::Show(MControl& control) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (IsMapped(display, record->window)) XSetInputFocus(display, record->window, RevertToParent, CurrentTime);
-  if (alone && HasWindowManager(display)) SendNetMessage(display, record->window, "_NET_ACTIVE_WINDOW", 1, long(userTime), 0);
+  if (alone && HasWindowManager(display))
+    SendNetMessage(display, record->window, "_NET_ACTIVE_WINDOW", 1, long(userTime), 0);
   // What a window manager did to the window while mapping it (its place, its frame) is taken now:
   // taken after the program's next request, that old figure would undo the request.
   XSync(display, False);
@@ -187,4 +188,3 @@ void MWindowSystemX11::Activate(MControl& control) {
 }
 
 MControl* MWindowSystemX11::GetActiveWindow() { return active_; }
-
