@@ -1,6 +1,9 @@
 #include "installer/MInfoSetupPage.h"
 
+#include <memory>
+
 #include "core/MError.h"
+#include "core/MScopeGuard.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "gui/MLayouts.h"
@@ -15,6 +18,8 @@
 #include "io/MXmlItem.h"
 #include "widgets/MCheckBox.h"
 #include "widgets/MMessageDialog.h"
+#include "widgets/MProgressWindow.h"
+#include "widgets/MStatic.h"
 
 namespace {
 
@@ -146,12 +151,40 @@ void MInfoSetupPage::RunExecute(MXmlItem& execute) {
     // or bundle runs with the rights of the user the run is for: the user may have put it there.
     if (address)
       MFile::ExecuteWWW(destination);
+    else if (wait)
+      AwaitProgram(destination);
     else
-      MFile::ExecuteUntrustedFile(destination, MRecordTrust::RunUser(), MPathFormat<0>::ExtractPath(destination), wait);
+      MFile::ExecuteUntrustedFile(destination, MRecordTrust::RunUser(), MPathFormat<0>::ExtractPath(destination), 0);
   } catch (MException const& e) {
     MShowError(MContent(e.message, MContent::SingleLine), this);
   }
 }
+
+void MInfoSetupPage::AwaitProgram(MString const& destination) {
+  // The program is waited for on a thread of its own while a box over the wizard says so: the
+  // windows paint and answer, and a lost display ends the process as in any other wait. Nothing
+  // may stop the program, so the box has no Cancel and refuses a close, and the wizard refuses its
+  // exit (a close of its window) until the program has ended.
+  struct Program {
+    MString path;
+    MString folder;
+    uid_t user;
+  };
+  auto const program = std::make_shared<Program>(Program{
+      destination.GetOwnCopy(), MPathFormat<0>::ExtractPath(destination).GetOwnCopy(), MRecordTrust::RunUser()});
+  MProgressWindow window(
+      MContent(
+          MStringFormatter(MTranslated("Waiting for {0} to end...")).arg(MPathFormat<0>::ExtractFileName(destination)),
+          MContent::SingleLine),
+      &GetSetupWindow(), 0.0, 1.0, 0.0, 0, 1, MString());
+  for (MStatic* line : window.Lines) line->Flags.UpperCaseText = false;
+  window.Show();
+  awaiting_ = true;
+  MScopeGuard awaited([this] { awaiting_ = false; });
+  window.Await([program] { MFile::ExecuteUntrustedFile(program->path, program->user, program->folder, 1); }, [] {});
+}
+
+bool MInfoSetupPage::IsExitAvailable() { return !awaiting_ && MSetupPage::IsExitAvailable(); }
 
 void MInfoSetupPage::AddSkippedFiles(MString& text) {
   MStringList const lines = MSkippedFilesLines(GetSetupWindow().skippedFiles);

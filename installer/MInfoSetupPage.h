@@ -24,6 +24,8 @@ public:
   bool DoNext() override;
   // Runs what is left of the sequence.
   void DoExit() override;
+  // Not while a started program is waited for: the walk may not go on beside that wait.
+  bool IsExitAvailable() override;
 
   // Walks on through the sub-items, running "execute" items, to the next "info" item or null.
   MXmlItem* GetNextInfo();
@@ -42,6 +44,8 @@ public:
 
 private:
   void RunExecute(MXmlItem& execute);
+  // Starts the program and returns once it has ended; the windows answer meanwhile.
+  void AwaitProgram(MString const& destination);
   // Names the files the installation left out (Ignore) below a success text.
   void AddSkippedFiles(MString& text);
   MString FailureMarkup() const;
@@ -54,4 +58,5 @@ private:
   std::vector<Box> boxes_;
   MString failure_;
   bool failureShown_ = false;
+  bool awaiting_ = false;
 };

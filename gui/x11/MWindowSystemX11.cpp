@@ -1,16 +1,14 @@
-// MWindowSystemX11: start-up, the windows themselves (creation, place, size, states, activation) and alerts.
+// MWindowSystemX11: start-up, the windows themselves (creation, place, size, states) and alerts.
 #include "gui/x11/MWindowSystemX11.h"
 
 #include "gui/x11/MAlertX11.h"
 
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -43,6 +41,9 @@ char lastXError[256];
 }  // namespace mx11
 
 using mx11::AsDisplay;
+using mx11::HasWindowManager;
+using mx11::IsMapped;
+using mx11::KeepPopupFromManager;
 using mx11::lastXError;
 
 namespace {
@@ -50,32 +51,6 @@ namespace {
 int RecordXError(Display* display, XErrorEvent* event) {
   XGetErrorText(display, event->error_code, lastXError, sizeof lastXError);
   return 0;
-}
-
-// Xlib calls this when the connection breaks and ends the program itself if we return. Its own
-// exit would run the destructors, which reach the dead connection from every window and thread:
-// we end here, as a kill would, after what stdio holds.
-int EndOnLostDisplay(Display* display) {
-  char const* name = display ? DisplayString(display) : nullptr;
-  std::fprintf(stderr, "The display \"%s\" went away; the program ends.\n", name ? name : "");
-  std::fflush(nullptr);
-  _exit(MWindowSystemX11::DisplayLostStatus);
-}
-
-// A write to the connection of a server that has gone raises SIGPIPE, whose default ends the
-// program before Xlib sees the error. A handler that does nothing lets the write fail (EPIPE), so
-// the loss reaches EndOnLostDisplay; unlike an ignored signal, a handler is not inherited by the
-// programs the process starts. A handler someone else installed stays.
-void NothingOnBrokenPipe(int) {}
-
-void LetBrokenPipesFail() {
-  struct sigaction current {};
-  if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
-  struct sigaction nothing {};
-  nothing.sa_handler = NothingOnBrokenPipe;
-  sigemptyset(&nothing.sa_mask);
-  nothing.sa_flags = SA_RESTART;
-  sigaction(SIGPIPE, &nothing, nullptr);
 }
 
 void* AsHandle(Window window) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
@@ -125,18 +100,16 @@ void ReleaseOwnersSharedOpenGL() {
 }
 }  // namespace
 
-namespace {
+namespace mx11 {
 
 bool IsMapped(Display* display, Window window) {
   XWindowAttributes attributes;
   return window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
-// XCheckIfEvent's test for the events that place or frame the window `data` points at.
-Bool IsPlacementOf(Display*, XEvent* event, XPointer data) {
-  Window const window = *reinterpret_cast<Window const*>(data);
-  return (event->type == ConfigureNotify || event->type == ReparentNotify) && event->xany.window == window;
-}
+}  // namespace mx11
+
+namespace {
 
 // The window a property of `window` names, 0 without one.
 Window WindowProperty(Display* display, Window window, Atom property) {
@@ -151,28 +124,6 @@ Window WindowProperty(Display* display, Window window, Atom property) {
     found = static_cast<Window>(reinterpret_cast<long*>(data)[0]);
   if (data) XFree(data);
   return found;
-}
-
-// Whether a window manager runs: it announces itself on the root window with a window of its own
-// that names itself. A manager that has ended may leave the root's half behind.
-bool HasWindowManager(Display* display) {
-  Atom const check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return false;
-  Window const child = WindowProperty(display, DefaultRootWindow(display), check);
-  return child && WindowProperty(display, child, check) == child;
-}
-
-void SendNetMessage(Display* display, Window window, char const* name, long l0, long l1, long l2) {
-  XEvent event;
-  std::memset(&event, 0, sizeof event);
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, name, False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = l0;
-  event.xclient.data.l[1] = l1;
-  event.xclient.data.l[2] = l2;
-  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 // What a window manager may make of a window's size: the least the content needs (no more than
@@ -222,6 +173,19 @@ void SetNormalHints(Display* display, Window window, std::array<long, 9> const& 
   XSetWMNormalHints(display, window, &hints);
 }
 
+}  // namespace
+
+namespace mx11 {
+
+// Whether a window manager runs: it announces itself on the root window with a window of its own
+// that names itself. A manager that has ended may leave the root's half behind.
+bool HasWindowManager(Display* display) {
+  Atom const check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Window const child = WindowProperty(display, DefaultRootWindow(display), check);
+  return child && WindowProperty(display, child, check) == child;
+}
+
 // A popup is placed and stacked by us alone, from its first place or size on: a window manager
 // holds the requests of a window that is not override-redirect and passes them on in its own time,
 // after the showing has read the old place back and asked for it again.
@@ -233,16 +197,7 @@ void KeepPopupFromManager(MControl const& control, Display* display, Window wind
   overrideRedirect = true;
 }
 
-// The activation record every back end sends, with or without a platform window.
-void DispatchActivation(MControl& control, std::uint8_t active, MControl* other = nullptr) {
-  MSystemEventParams record;
-  record.type = MSystemEventParams::Activation;
-  record.flag = active;
-  record.otherWindow = other;
-  control.EventDispatcher(record);
-}
-
-}  // namespace
+}  // namespace mx11
 
 MWindowSystemX11::MWindowSystemX11() { SelectCarbon = false; }
 
@@ -284,8 +239,7 @@ void MWindowSystemX11::Initialize(MWindows& windows) {
   BindGuiThread();
   if (!display_) {
     XSetErrorHandler(RecordXError);
-    XSetIOErrorHandler(EndOnLostDisplay);
-    LetBrokenPipesFail();
+    mx11::EndOnLostConnection();
     display_ = XOpenDisplay(nullptr);
   }
   Display* display = AsDisplay(display_);
@@ -618,92 +572,6 @@ bool MWindowSystemX11::IsMinimized(MControl& control) {
   if (data) XFree(data);
   return iconic;
 }
-
-void MWindowSystemX11::Show(MControl& control) {
-  Record* record = GetRecord(control);
-  if (record && record->display && control.Flags.AcceptsFiles)
-    MX11DropTarget::MakeAware(record->display, record->window ? record->window : record->view);
-  if (!record || !record->display || !record->window) return;
-  Display* display = record->display;
-  KeepPopupFromManager(control, display, record->window, record->OverrideRedirect);
-  // No window of ours floats above other programs: a window with an owner stays above its owner
-  // only (WM_TRANSIENT_FOR, SetParent). The hints say where the window is before a manager sees it.
-  UpdateNormalHints(*record, control);
-  record->Minimized = false;
-  XMapRaised(display, record->window);
-  XSync(display, False);
-  // The focus can only go to a viewable window; a window manager may take a moment to map it.
-  for (int i = 0; i < 200 && !IsMapped(display, record->window); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (IsMapped(display, record->window)) XSetInputFocus(display, record->window, RevertToParent, CurrentTime);
-  // What a window manager did to the window while mapping it (its place, its frame) is taken now:
-  // taken after the program's next request, that old figure would undo the request.
-  XSync(display, False);
-  XEvent event;
-  while (XCheckIfEvent(display, &event, IsPlacementOf, reinterpret_cast<XPointer>(&record->window)))
-    record->HandleEvent(event);
-  XFlush(display);
-}
-
-void MWindowSystemX11::Hide(MControl& control) {
-  Record* record = GetRecord(control);
-  if (!record || !record->display || !record->window) return;
-  if (grabbing_ == &control) ReleaseGrab(record->display);
-  if (ungrabbed_ == &control) ungrabbed_ = nullptr;
-  XUnmapWindow(record->display, record->window);
-  XSync(record->display, False);
-  if (active_ == &control) active_ = nullptr;
-}
-
-// The active popup takes every press and key of the display: a press outside the windows of the
-// program reaches it (and closes it, see the pump), keys reach it without the focus, even where a
-// window manager has since given the focus to another window of the program.
-bool MWindowSystemX11::GrabForPopup(MControl& control, Display* display, unsigned long window) {
-  unsigned const mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-  if (XGrabPointer(display, window, True, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess)
-    return false;
-  if (XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
-    XUngrabPointer(display, CurrentTime);
-    XFlush(display);
-    return false;
-  }
-  grabbing_ = &control;
-  if (ungrabbed_ == &control) ungrabbed_ = nullptr;
-  return true;
-}
-
-void MWindowSystemX11::ReleaseGrab(Display* display) {
-  XUngrabPointer(display, CurrentTime);
-  XUngrabKeyboard(display, CurrentTime);
-  XFlush(display);
-  grabbing_ = nullptr;
-}
-
-void MWindowSystemX11::Activate(MControl& control) {
-  Record* record = GetRecord(control);
-  if (record && record->display && record->window) {
-    Display* display = record->display;
-    XRaiseWindow(display, record->window);
-    bool const mapped = IsMapped(display, record->window);
-    if (mapped) XSetInputFocus(display, record->window, RevertToParent, CurrentTime);
-    if (HasWindowManager(display) && !control.Flags.MenuWindow)
-      SendNetMessage(display, record->window, "_NET_ACTIVE_WINDOW", 2, CurrentTime, 0);
-    if (grabbing_ && grabbing_ != &control) ReleaseGrab(display);
-    // A popup without both grabs would leave its keys or the presses outside it to other windows
-    // while it stays open: it closes, as it would to a press outside.
-    if (control.Flags.MenuWindow && mapped && grabbing_ != &control && !GrabForPopup(control, display, record->window))
-      ungrabbed_ = &control;
-    XFlush(display);
-    // Without a window manager nobody tells the window that lost the activation: do it here.
-    MControl* previous = active_;
-    active_ = &control;
-    if (previous && previous != &control) DispatchActivation(*previous, 0, &control);
-  }
-  DispatchActivation(control, 1);
-}
-
-MControl* MWindowSystemX11::GetActiveWindow() { return active_; }
 
 void MWindowSystemX11::DrawResizeRect(MControl&, int, int, int, int, char) {}
 

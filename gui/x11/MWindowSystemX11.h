@@ -180,6 +180,12 @@ private:
   // Keeps the pointer's place from an input event of the window object's windows: inside a batch
   // of events the pointer is where the last of them put it, and the server is not asked.
   void LearnPointer(MX11Window& object, _XEvent& event);
+  // Whether a top-level window of ours other than control is up (popups aside).
+  bool HasOtherWindowUp(MControl const& control);
+  // The time of the user's last act in our windows, else the server's time now (through window).
+  unsigned long UserTime(_XDisplay* display, unsigned long window);
+  // Keeps the time of a key or button press the user made in our windows.
+  void NoteUserTime(_XEvent const& event);
   // False, holding nothing, when another program holds the pointer or the keyboard.
   bool GrabForPopup(MControl& control, _XDisplay* display, unsigned long window);
   void ReleaseGrab(_XDisplay* display);
@@ -230,6 +236,7 @@ private:
   // The window this layer activated last (X sends no activation of its own without a window
   // manager); forgotten when it is hidden or destroyed.
   MControl* active_ = nullptr;
+  unsigned long lastUserTime_ = 0;  // the X time of the user's last press in our windows, 0 none
   MControl* grabbing_ = nullptr;  // the popup holding the pointer and keyboard grab
   // A shown popup that could not take both grabs; it closes at the next batch of events, as its
   // own activation must end first.

@@ -194,6 +194,7 @@ int MWindowSystemX11::HandlePendingBatch(_XDisplay* display) {
     if (event.type != Expose) {
       if (MX11Window* object = ObjectOfWindow(static_cast<unsigned long>(event.xany.window))) {
         LearnPointer(*object, event);
+        NoteUserTime(event);
         if (event.type == ButtonPress && PressOutsidePopup(*object, event)) continue;
         object->HandleEvent(event);
       }

@@ -25,6 +25,16 @@ extern char lastXError[256];
 
 inline Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
 
+bool IsMapped(Display* display, Window window);
+// Whether a window manager runs on the display.
+bool HasWindowManager(Display* display);
+// Makes a menu window override-redirect before its first place or size (see its definition).
+void KeepPopupFromManager(MControl const& control, Display* display, Window window, bool& overrideRedirect);
+
+// From now on a broken connection ends the program with DisplayLostStatus and a line on
+// standard error, and a write to it fails rather than raising SIGPIPE (MX11DisplayLoss.cpp).
+void EndOnLostConnection();
+
 }  // namespace mx11
 
 // The X resources of one window, freed with the record; its window object takes the input.

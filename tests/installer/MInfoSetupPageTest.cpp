@@ -14,6 +14,8 @@
 #include "installer/MSetupConfig.h"
 #include "io/MFileServicesTestSeam.h"
 #include "widgets/MCheckBox.h"
+#include "widgets/MProgressWindow.h"
+#include "widgets/MStatic.h"
 
 using namespace wizardtest;
 
@@ -248,4 +250,49 @@ TEST_F(InfoPageTest, ExitRunsTheRestAndOnlyExecutesSkipThePage) {
   MSetupWindow w(*library);
   EXPECT_EQ(Log(), temp.At("bin") + " rec\n" + temp.At("bin") + " rec\n");
   EXPECT_EQ(w.RunModal(), MModalValue::Ok);
+}
+
+// A program the page waits for runs while the windows' loop goes on (the script's steps run in it):
+// a box says it is awaited, and a close of either window neither stops the program nor lets the
+// run walk on beside it. The program ends when the test lets it; what follows it runs after.
+TEST_F(InfoPageTest, AnAwaitedProgramLeavesTheWindowsAnswering) {
+  // It gives up after a minute, so that a wait that blocks the loop fails rather than hangs.
+  temp.WriteFile("bin/held", "#!/bin/sh\ni=0\nwhile [ ! -e " + temp.At("go") +
+                                 " ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done\necho held >> " +
+                                 temp.At("log") + "\n");
+  chmod(temp.At("bin/held").c_str(), 0755);
+  Load("<setup name=\"P\"><onsuccess><info type=\"success\"/><execute destination=\"" + temp.At("bin/held") +
+       "\" wait=\"1\"/>" + Exec() + "</onsuccess></setup>");
+  MSetupWindow w(*library);
+  w.Show();
+  ASSERT_EQ(Current(w), "onsuccess");
+  std::string box;
+  bool boxRefused = false, exitRefused = false, ranBeside = true;
+  bool looped = false;
+  system.ScriptCall([&] {
+    looped = LogNow().empty();
+    auto* waiting = dynamic_cast<MProgressWindow*>(system.GetInnermostModalWindow());
+    ASSERT_NE(waiting, nullptr) << "no box tells of the wait";
+    box = Text(waiting->Lines[0]->GetContent().GetText());
+    MOnNotifyParams closeBox(waiting);
+    waiting->OnCloseHandler(closeBox);
+    boxRefused = system.GetInnermostModalWindow() == waiting && waiting->IsWindowVisible();
+    MOnNotifyParams closeWizard(&w);
+    w.OnCloseHandler(closeWizard);
+    exitRefused = w.IsWindowVisible() && system.GetInnermostModalWindow() == waiting;
+  });
+  system.ScriptAdvanceClock(100);
+  system.ScriptCall([&] {
+    ranBeside = !LogNow().empty();
+    temp.WriteFile("go", "");
+  });
+  w.currentPage->ProcessExitClick();
+  EXPECT_TRUE(looped) << "the loop did not run while the program ran";
+  EXPECT_EQ(box, "Waiting for held to end...");
+  EXPECT_TRUE(boxRefused);
+  EXPECT_TRUE(exitRefused);
+  EXPECT_FALSE(ranBeside) << "the run walked on while the program ran";
+  EXPECT_EQ(Log(2), "held\n" + temp.At("bin") + " rec\n");
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+  EXPECT_EQ(w.RunModal(), MModalValue::Cancel);
 }

@@ -30,14 +30,22 @@ protected:
     LoadPayload(xml, files, archive, library);
   }
 
-  // Records a message box of the run into calls (as "box: text") and answers it.
+  // Records a message box of the run into calls (as "box: text") and answers it. Both steps wait
+  // for the box: a loop awaiting a program's end may turn before it shows.
   void AnswerInto(Calls& calls, int button) {
-    system.ScriptCall([this, &calls] {
+    auto const isBox = [](MControl& window) { return dynamic_cast<MMessageDialogWindow*>(&window) != nullptr; };
+    MWindowSystemHeadless::Action record;
+    record.when = isBox;
+    record.callback = [this, &calls] {
       auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
-      ASSERT_NE(box, nullptr);
       calls.push_back("box: " + Text(box->InfoStatic->GetContent().GetText()));
-    });
-    system.ScriptClick(MString(), Utf8("Button" + std::to_string(button)));
+    };
+    system.AddAction(std::move(record));
+    MWindowSystemHeadless::Action click;
+    click.kind = MWindowSystemHeadless::Action::Click;
+    click.when = isBox;
+    click.control = Utf8("Button" + std::to_string(button));
+    system.AddAction(std::move(click));
   }
 
   // An uncompressed 32-bit TGA of one colour, stored bottom-up.

@@ -23,6 +23,7 @@
 #include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -309,6 +310,108 @@ TEST_P(X11MessageBoxTest, ABoxStandingAloneTakesTheKeyboardFromAnotherProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, X11MessageBoxTest, ::testing::Values(false, true),
+                         [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
+
+
+// A program whose only window is a box (a second run told that the first is under way): no window
+// of its own was ever up, and the user's last act was a click in another program.
+class X11LoneBoxTest : public x11test::ManagedTest<rttest::FontStyle> {
+protected:
+  void SetUp() override {
+    ManagedTest::SetUp();
+    if (!Ready()) return;
+    RegisterWidgets();
+    RegisterXmlKeywords();
+    input = x11test::OpenInputDisplay();
+    ASSERT_NE(input, nullptr) << "no XTest on the display";
+  }
+  void TearDown() override {
+    if (input) XCloseDisplay(input);
+    ManagedTest::TearDown();
+  }
+  Display* input = nullptr;
+};
+
+// Presses Return once the box is viewable and has the keyboard (the focus and, with a window
+// manager, its active window), reading the box's user time then; gives up after 5 s.
+class ReturnOnFocus : public MTimer {
+public:
+  ReturnOnFocus(MWindowSystemX11& system, Display* input, bool managed)
+      : system_(system), input_(input), managed_(managed) {
+    Start(20);
+  }
+  void OnTimer() override {
+    auto* box = dynamic_cast<MMessageDialogWindow*>(system_.GetInnermostModalWindow());
+    if (!box) return;
+    if (++ticks_ > 250) {
+      timedOut = true;
+      box->EndModal(MModalValue::Cancel);
+      return;
+    }
+    if (pressed) return;
+    Window const top = AsWindow(system_.GetSystemHandle(*box));
+    Window const view = AsWindow(system_.GetSystemViewHandle(*box));
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(input_, top, &attributes);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(input_, &focus, &revert);
+    if (attributes.map_state != IsViewable || (focus != top && focus != view)) return;
+    if (managed_ && x11test::RootWindowProperty(input_, "_NET_ACTIVE_WINDOW") != top) return;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(input_, top, x11test::AtomOf(input_, "_NET_WM_USER_TIME"), 0, 1, False, XA_CARDINAL, &type,
+                       &format, &count, &after, &data);
+    if (data && count == 1) userTime = static_cast<unsigned long>(reinterpret_cast<long*>(data)[0]);
+    if (data) XFree(data);
+    pressed = true;
+    x11test::PressKey(input_, XK_Return);
+  }
+  bool pressed = false;
+  bool timedOut = false;
+  unsigned long userTime = 0;
+
+private:
+  MWindowSystemX11& system_;
+  Display* input_;
+  bool managed_;
+  int ticks_ = 0;
+};
+
+TEST_P(X11LoneBoxTest, ABoxThatIsTheProgramsOnlyWindowTakesTheKeyboard) {
+  pid_t other = 0;
+  char const* argv[] = {"xmessage", "-name", "otherprogram", "-geometry", "+0+0", "another program", nullptr};
+  ASSERT_EQ(posix_spawnp(&other, "xmessage", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  MScopeGuard const ended([other] {
+    kill(other, SIGTERM);
+    waitpid(other, nullptr, 0);
+  });
+  Window shown = 0;
+  for (int i = 0; i < 500 && !shown; ++i) {
+    MClock::Sleep(10);
+    shown = WindowOfProgram(input, DefaultRootWindow(input), "otherprogram");
+  }
+  ASSERT_NE(shown, 0u) << "xmessage did not show";
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(input, shown, DefaultRootWindow(input), 5, 5, &x, &y, &child);
+  XTestFakeMotionEvent(input, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(input, 1, True, CurrentTime);
+  XTestFakeButtonEvent(input, 1, False, CurrentTime);
+  XSync(input, False);
+  ReturnOnFocus user(system, input, GetParam());
+  MShowInfo(MContent("This is already under way in another window. Please wait until it has finished.",
+                     MContent::SingleLine),
+            nullptr);
+  EXPECT_TRUE(user.pressed) << "the box never took the keyboard";
+  EXPECT_FALSE(user.timedOut) << "Return did not end the box";
+  // The time a window manager measures the box's claim to the focus by.
+  EXPECT_NE(user.userTime, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, X11LoneBoxTest, ::testing::Values(false, true),
                          [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
 
 }  // namespace
