@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/MScopeGuard.h"
 #include "gui/MControl.h"
 #include "gui/MEventLoop.h"
 #include "gui/MTimer.h"
@@ -151,6 +150,31 @@ Window WindowOfProgram(Display* display, Window parent, char const* name) {
   return found;
 }
 
+// Another program's window (xmessage), up until the scope ends; shown stays 0 when it never came.
+struct OtherProgram {
+  explicit OtherProgram(Display* input) {
+    char const* argv[] = {"xmessage", "-name", "otherprogram", "-geometry", "+0+0", "another program", nullptr};
+    if (posix_spawnp(&pid, "xmessage", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+      pid = 0;
+      return;
+    }
+    for (int i = 0; i < 500 && !shown; ++i) {
+      MClock::Sleep(10);
+      shown = WindowOfProgram(input, DefaultRootWindow(input), "otherprogram");
+    }
+  }
+  ~OtherProgram() {
+    if (pid == 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  OtherProgram(OtherProgram const&) = delete;
+  OtherProgram& operator=(OtherProgram const&) = delete;
+  pid_t pid = 0;
+  Window shown = 0;
+};
+
+
 // Asks the question from an event of a window and ends that window's modal run, if it has one.
 class Asker : public MEventTarget {
 public:
@@ -281,19 +305,9 @@ TEST_P(X11MessageBoxTest, ABoxAskedDuringAnExclusiveFlushTakesInput) {
 // A box standing alone (a program's first window, a second uninstaller's "already under way")
 // comes up over another program's window that holds the keyboard, and takes it: Return closes it.
 TEST_P(X11MessageBoxTest, ABoxStandingAloneTakesTheKeyboardFromAnotherProgram) {
-  pid_t other = 0;
-  char const* argv[] = {"xmessage", "-name", "otherprogram", "-geometry", "+0+0", "another program", nullptr};
-  ASSERT_EQ(posix_spawnp(&other, "xmessage", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  MScopeGuard const ended([other] {
-    kill(other, SIGTERM);
-    waitpid(other, nullptr, 0);
-  });
-  Window shown = 0;
-  for (int i = 0; i < 500 && !shown; ++i) {
-    MClock::Sleep(10);
-    shown = WindowOfProgram(input, DefaultRootWindow(input), "otherprogram");
-  }
-  ASSERT_NE(shown, 0u) << "xmessage did not show";
+  OtherProgram const other(input);
+  ASSERT_NE(other.shown, 0u) << "xmessage did not show";
+  Window const shown = other.shown;
   owner->Hide();
   XSetInputFocus(input, shown, RevertToParent, CurrentTime);
   XSync(input, False);
@@ -381,19 +395,9 @@ private:
 };
 
 TEST_P(X11LoneBoxTest, ABoxThatIsTheProgramsOnlyWindowTakesTheKeyboard) {
-  pid_t other = 0;
-  char const* argv[] = {"xmessage", "-name", "otherprogram", "-geometry", "+0+0", "another program", nullptr};
-  ASSERT_EQ(posix_spawnp(&other, "xmessage", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  MScopeGuard const ended([other] {
-    kill(other, SIGTERM);
-    waitpid(other, nullptr, 0);
-  });
-  Window shown = 0;
-  for (int i = 0; i < 500 && !shown; ++i) {
-    MClock::Sleep(10);
-    shown = WindowOfProgram(input, DefaultRootWindow(input), "otherprogram");
-  }
-  ASSERT_NE(shown, 0u) << "xmessage did not show";
+  OtherProgram const other(input);
+  ASSERT_NE(other.shown, 0u) << "xmessage did not show";
+  Window const shown = other.shown;
   int x = 0, y = 0;
   Window child = 0;
   XTranslateCoordinates(input, shown, DefaultRootWindow(input), 5, 5, &x, &y, &child);
