@@ -43,8 +43,10 @@ bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupied
             MThrowText(refused, 0);
           }
           if (madeByStoppedRun) *madeByStoppedRun = std::move(kept);
-          // An uninstallation it finished leaves no record, and its entry names none.
-          MForgetInstallationIn(MPathFormat<0>::ExtractPath(stateFile));
+          // An uninstallation it finished leaves no record, and its entry names none (a download's
+          // state is no installation's).
+          MString const folder = MPathFormat<0>::ExtractPath(stateFile);
+          if (MFileSystem::IsSameText(MInstallationRecord::PathIn(folder), stateFile)) MForgetInstallationIn(folder);
         }
         return true;
       // A run without the right to make a file there (a user's run on root's installation) can
