@@ -92,7 +92,9 @@ TEST(MUserRightsTest, TheUsersOtherGroupsGiveTheirRights) {
       MUserRights rights(4001, 4001);
       std::pair<uid_t, gid_t> const maker = MakerOf(temp, name);
       EXPECT_EQ(maker.first != static_cast<uid_t>(-1), c.writes) << c.label;
-      if (c.writes) EXPECT_EQ(maker, std::make_pair(uid_t(4001), gid_t(4001))) << c.label;
+      if (c.writes) {
+        EXPECT_EQ(maker, std::make_pair(uid_t(4001), gid_t(4001))) << c.label;
+      }
     }
     EXPECT_EQ(Groups(), groups) << c.label;
   }
