@@ -81,13 +81,10 @@ std::string FolderOf(std::string const& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// The user whose file rights this thread has (a root process may have taken a user's).
-uid_t FileUser() { return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); }
-
 // Root and the user whose file rights this thread has: who may have written what the run made.
 MRootOwnership::Writers RunUserWriters() {
   MRootOwnership::Writers writers;
-  writers.user = FileUser();
+  writers.user = MUserRights::FileUser();
   return writers;
 }
 

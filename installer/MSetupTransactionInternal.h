@@ -75,8 +75,6 @@ bool IsThere(int folder, std::string const& name, bool* isFolder = nullptr);
 bool RemoveEntry(int folder, std::string const& name);
 // The folder a normalized path lies in.
 std::string FolderOf(std::string const& path);
-// The user whose file rights this thread has (a root process may have taken a user's).
-uid_t FileUser();
 // Root and the user whose file rights this thread has: who may have written what the run made.
 MRootOwnership::Writers RunUserWriters();
 // The path of the staged file that takes the place of the one at a normalized path.

@@ -178,7 +178,7 @@ MRecordTrust::Word JudgeRecordBesideBackup(std::string const& folder, MRootOwner
 // record and nobody else could have written its folder. Else null: it decides nothing. backup
 // gets the record's identity where its backup was not counted (see JudgeRecordBesideBackup).
 std::unique_ptr<MUserRights> TakeJournalOwnersRights(std::string const& path, uid_t owner, struct stat& backup) {
-  if (FileUser() != 0 || owner == 0) return nullptr;
+  if (MUserRights::FileUser() != 0 || owner == 0) return nullptr;
   std::string folder;
   if (!MRecordTrust::Resolve(MFileSystem::FromSystemPath(FolderOf(path).c_str()), folder)) return nullptr;
   MRootOwnership::Writers writers;
@@ -247,7 +247,7 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
   }
   std::unique_ptr<MUserRights> rights;
   // The process's own, or the one whose rights this thread has taken.
-  bool const own = owner == geteuid() || owner == FileUser();
+  bool const own = owner == geteuid() || owner == MUserRights::FileUser();
   struct stat backup {};
   if (!own && !(rights = TakeJournalOwnersRights(path, owner, backup))) {
     Say(log, "Journal is not this user's own: ", path);

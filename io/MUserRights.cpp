@@ -21,7 +21,6 @@ struct UserGroupsSeam : MTestSeam<UserGroupsSeam, std::pair<uid_t, std::vector<g
 
 // setfsuid and setfsgid answer with the id before the call whether or not they changed it; an id
 // they refuse (-1) changes nothing and reads the current one.
-uid_t CurrentFileUser() { return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); }
 gid_t CurrentFileGroup() { return static_cast<gid_t>(setfsgid(static_cast<gid_t>(-1))); }
 
 // The raw calls: the C library's setgroups would change every thread of the process.
@@ -86,7 +85,7 @@ MUserRights::MUserRights(uid_t uid, gid_t gid) {
   oldUid_ = static_cast<uid_t>(setfsuid(uid));
   // A root without CAP_SETUID or CAP_SETGID (a service unit, a user namespace that maps neither
   // id) keeps its own ids without a word: acting on would act with root's rights.
-  if (CurrentFileUser() != uid || CurrentFileGroup() != gid || (!keepGroups_ && Sorted(ThreadGroups()) != wanted)) {
+  if (FileUser() != uid || CurrentFileGroup() != gid || (!keepGroups_ && Sorted(ThreadGroups()) != wanted)) {
     GiveBack();
     CannotTake(uid);
   }
@@ -95,6 +94,8 @@ MUserRights::MUserRights(uid_t uid, gid_t gid) {
 #if M_TEST_SEAMS
 void MSetUserGroupsForTests(uid_t uid, std::vector<gid_t> const& groups) { UserGroupsSeam::Set({uid, groups}); }
 #endif
+
+uid_t MUserRights::FileUser() { return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); }
 
 MUserRights::~MUserRights() { GiveBack(); }
 

@@ -23,6 +23,9 @@ public:
   // elevated and acts with its own.
   static std::unique_ptr<MUserRights> ForInvokingUser();
 
+  // The user whose file rights this thread has (a root process may have taken a user's).
+  static uid_t FileUser();
+
 private:
   void GiveBack();
 
