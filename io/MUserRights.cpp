@@ -1,20 +1,69 @@
 #include "io/MUserRights.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/fsuid.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "core/MError.h"
+#include "core/MTestSeam.h"
 #include "io/MFileSystem.h"
+#include "io/MUserRightsTestSeam.h"
 
 namespace {
 
+struct UserGroupsSeam : MTestSeam<UserGroupsSeam, std::pair<uid_t, std::vector<gid_t>>> {};
+
 // setfsuid and setfsgid answer with the id before the call whether or not they changed it; an id
 // they refuse (-1) changes nothing and reads the current one.
-uid_t CurrentFileUser() { return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); }
 gid_t CurrentFileGroup() { return static_cast<gid_t>(setfsgid(static_cast<gid_t>(-1))); }
+
+// The raw calls: the C library's setgroups would change every thread of the process.
+std::vector<gid_t> ThreadGroups() {
+  long const count = syscall(SYS_getgroups, 0, nullptr);
+  std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+  if (count > 0 && syscall(SYS_getgroups, count, groups.data()) != count) groups.clear();
+  return groups;
+}
+
+std::vector<gid_t> Sorted(std::vector<gid_t> groups) {
+  std::sort(groups.begin(), groups.end());
+  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  return groups;
+}
+
+// The user's groups as the group database lists them: their own group and every one that names
+// them. A uid without a name has its own group alone.
+std::vector<gid_t> GroupsOf(uid_t uid, gid_t gid) {
+  std::vector<gid_t> groups{gid};
+  auto const& seam = UserGroupsSeam::Get();
+  if (!seam.second.empty() && seam.first == uid) {
+    groups.insert(groups.end(), seam.second.begin(), seam.second.end());
+    return Sorted(std::move(groups));
+  }
+  long const size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  while (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  if (found == nullptr) return groups;
+  int count = 32;
+  std::vector<gid_t> listed(static_cast<std::size_t>(count));
+  while (getgrouplist(found->pw_name, gid, listed.data(), &count) < 0) {
+    // count now holds the size needed; it only grows past what was asked when the database did.
+    if (count <= static_cast<int>(listed.size())) count = static_cast<int>(listed.size()) * 2;
+    listed.resize(static_cast<std::size_t>(count));
+  }
+  listed.resize(static_cast<std::size_t>(count));
+  groups.insert(groups.end(), listed.begin(), listed.end());
+  return Sorted(std::move(groups));
+}
 
 [[noreturn]] void CannotTake(uid_t uid) {
   MThrow(0, "Cannot act with the rights of user {0}: this process may not take them.", static_cast<long long>(uid));
@@ -23,23 +72,30 @@ gid_t CurrentFileGroup() { return static_cast<gid_t>(setfsgid(static_cast<gid_t>
 }  // namespace
 
 MUserRights::MUserRights(uid_t uid, gid_t gid) {
-  int const count = getgroups(0, nullptr);
-  groups_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
-  if (count > 0 && getgroups(count, groups_.data()) != count) groups_.clear();
-  // Without other groups than the user's own, the file-system group alone gives the user's group
-  // rights: the group list stays (a removal per file pays no change of it).
-  keepGroups_ = groups_.empty() || (groups_.size() == 1 && groups_[0] == gid);
-  if (!keepGroups_ && syscall(SYS_setgroups, 1, &gid) != 0) CannotTake(uid);
+  std::vector<gid_t> const wanted = GroupsOf(uid, gid);
+  groups_ = ThreadGroups();
+  // The file-system group counts with the list: when the list already gives the user's groups and
+  // no other, it stays (a removal per file pays no change of it).
+  std::vector<gid_t> had = groups_;
+  had.push_back(gid);
+  keepGroups_ = Sorted(std::move(had)) == wanted;
+  if (!keepGroups_ && syscall(SYS_setgroups, wanted.size(), wanted.data()) != 0) CannotTake(uid);
   // What this thread had, which a scope nested in another one's hands back (not root's).
   oldGid_ = static_cast<gid_t>(setfsgid(gid));
   oldUid_ = static_cast<uid_t>(setfsuid(uid));
   // A root without CAP_SETUID or CAP_SETGID (a service unit, a user namespace that maps neither
   // id) keeps its own ids without a word: acting on would act with root's rights.
-  if (CurrentFileUser() != uid || CurrentFileGroup() != gid) {
+  if (FileUser() != uid || CurrentFileGroup() != gid || (!keepGroups_ && Sorted(ThreadGroups()) != wanted)) {
     GiveBack();
     CannotTake(uid);
   }
 }
+
+#if M_TEST_SEAMS
+void MSetUserGroupsForTests(uid_t uid, std::vector<gid_t> const& groups) { UserGroupsSeam::Set({uid, groups}); }
+#endif
+
+uid_t MUserRights::FileUser() { return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); }
 
 MUserRights::~MUserRights() { GiveBack(); }
 

@@ -1,7 +1,6 @@
 #include "lists/MDirectoryTreeControl.h"
 
 #include <fcntl.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,7 +91,7 @@ bool MayTakeOut(std::string const& path, struct stat const& entry) {
   std::string const folder = path.substr(0, std::max<std::size_t>(path.find_last_of('/'), 1));
   struct stat st;
   if (!MayWriteIn(folder) || lstat(folder.c_str(), &st) != 0) return false;
-  uid_t const user = static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1)));
+  uid_t const user = MUserRights::FileUser();
   return !(st.st_mode & S_ISVTX) || user == 0 || user == st.st_uid || user == entry.st_uid;
 }
 

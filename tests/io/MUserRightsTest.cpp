@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/MException.h"
+#include "io/MUserRightsTestSeam.h"
 #include "tests/support/MTempFolder.h"
 #include "tests/support/MTestText.h"
 
@@ -59,6 +60,50 @@ TEST(MUserRightsTest, ANestedScopeGivesBackTheRightsItFound) {
   }
   EXPECT_EQ(FileUser(), 0u);
   EXPECT_EQ(FileGroup(), 0u);
+  EXPECT_EQ(Groups(), groups);
+}
+
+// A folder the user may write only through another of their groups: their rights write there as
+// their own run would, and without that group they are refused. The group comes from the seam of
+// the group database, which a test may not change.
+TEST(MUserRightsTest, TheUsersOtherGroupsGiveTheirRights) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  MTempFolder temp;
+  ASSERT_EQ(chmod(temp.Path().c_str(), 0755), 0);
+  std::string const shared = temp.At("shared");
+  ASSERT_EQ(mkdir(shared.c_str(), 0770), 0);
+  ASSERT_EQ(chown(shared.c_str(), 0, 4005), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0770), 0);
+  std::vector<gid_t> const groups = Groups();
+  struct Case {
+    char const* label;
+    std::vector<gid_t> others;
+    bool writes;
+  } const cases[] = {
+      {"in the group", {4005}, true},
+      {"among other groups", {4004, 4005, 4006}, true},
+      {"not in the group", {4004}, false},
+  };
+  int n = 0;
+  for (Case const& c : cases) {
+    MSetUserGroupsForTests(4001, c.others);
+    std::string const name = "shared/made" + std::to_string(n++);
+    {
+      MUserRights rights(4001, 4001);
+      std::pair<uid_t, gid_t> const maker = MakerOf(temp, name);
+      EXPECT_EQ(maker.first != static_cast<uid_t>(-1), c.writes) << c.label;
+      if (c.writes) {
+        EXPECT_EQ(maker, std::make_pair(uid_t(4001), gid_t(4001))) << c.label;
+      }
+    }
+    EXPECT_EQ(Groups(), groups) << c.label;
+  }
+  MSetUserGroupsForTests(4001, {});
+  // The group database knows no user 4001: their own group alone.
+  {
+    MUserRights rights(4001, 4001);
+    EXPECT_EQ(MakerOf(temp, "shared/database").first, static_cast<uid_t>(-1));
+  }
   EXPECT_EQ(Groups(), groups);
 }
 
