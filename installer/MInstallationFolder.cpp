@@ -184,9 +184,21 @@ MString MLinkedFolderProblem(MString const& text) {
   return MString();
 }
 
-MString MShownFolder(MString const& folder) {
+MString MShownFolder(MString const& whole) {
   // Lines of about this many characters fit a box of a quarter of a small screen.
   constexpr int Line = 48;
+  // A path of more lines keeps its start and its end: whole, it would push what follows it in the
+  // box (the cause of an error) below the screen.
+  constexpr int MostLines = 8;
+  MString folder = whole;
+  if (whole.GetLength() > Line * MostLines) {
+    // A cut never falls between the halves of a pair.
+    auto pairStart = [&](int at) { return at > 0 && whole[at].IsLowSurrogate() ? at - 1 : at; };
+    int const head = pairStart(Line * MostLines / 2);
+    int const tail = pairStart(whole.GetLength() - Line * (MostLines / 2 - 1));
+    folder = whole.GetSubString(0, head);
+    folder << "..." << whole.GetSubString(tail, whole.GetLength() - tail);
+  }
   MString shown;
   int length = 0;
   int start = 0;

@@ -36,7 +36,8 @@ MString MInstallationFolderProblem(MString const& folder);
 MString MLinkedFolderProblem(MString const& folder);
 
 // A path for a box: broken into lines the box can wrap, after a '/' where one is near, so that
-// a long one does not widen the box past the screen.
+// a long one does not widen the box past the screen; one of more than eight lines shows its start
+// and its end around "...", so that it does not make the box taller than the screen either.
 MString MShownFolder(MString const& folder);
 
 // The folder in which the product named in the definition is installed already, when it is

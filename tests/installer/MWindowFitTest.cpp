@@ -12,6 +12,7 @@
 #include "ControlsInsideSupport.h"
 #include "WizardTestSupport.h"
 #include "gui/MLayouts.h"
+#include "installer/MInstallationFolder.h"
 #include "installer/MUninstallWindow.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "lists/MDirectoryDialog.h"
@@ -121,17 +122,26 @@ TEST_F(WindowFitTest, ALongPathOrNameKeepsItsWindowInsideTheWorkArea) {
   Load("<setup name=\"" + name + "\" id=\"demoproduct\"><onstart><info type=\"introduction\"/></onstart>"
        "<files name=\"Demo Product\" required=\"1\" destination=\"{user}/Demo\">The program.</files></setup>");
   ScopedCurrentFolder in(temp.At("inst"));
-  {
-    MMessageDialogWindow box(nullptr, MString("Error"), MContent(Utf8(cause), MContent::SingleLine),
+  struct Message {
+    std::string text, starts, ends;
+  } const messages[] = {
+      {cause, "Error writing to file \"/Folder0/Folder", "\": Input/output error."},
+      // As the folder page shows a path: broken into lines at its slashes.
+      {"The path \"" + Text(MShownFolder(Utf8(path))) + "\" is longer than the system allows.", "The path \"/Folder0/Folder",
+       "\" is longer than the system allows."},
+  };
+  for (Message const& message : messages) {
+    SCOPED_TRACE(message.starts);
+    MMessageDialogWindow box(nullptr, MString("Error"), MContent(Utf8(message.text), MContent::SingleLine),
                              MContent(MStdBitmap::Exclamation, 0), 1, 0);
     box.Show();
     ExpectFits("error box", box);
     // The whole message is laid out within the box: its cause is not cut off below it.
     MContent shown = box.InfoStatic->GetContent();
     std::string const text = Text(shown.GetText());
-    EXPECT_TRUE(text.starts_with("Error writing to file \"/Folder0/Folder")) << text;
-    EXPECT_TRUE(text.ends_with("\": Input/output error.")) << text;
-    EXPECT_LT(text.size(), 400u) << "the path shortened in its middle";
+    EXPECT_TRUE(text.starts_with(message.starts)) << text;
+    EXPECT_TRUE(text.ends_with(message.ends)) << text;
+    EXPECT_LT(text.size(), 500u) << "the path shortened in its middle";
     EXPECT_NE(text.find("..."), std::string::npos) << text;
     EXPECT_LE(box.MinimalSize.y, SmallWorkArea.bottom + 1) << "the whole message fits the screen";
     box.Hide();
