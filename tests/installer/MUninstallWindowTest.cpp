@@ -1282,7 +1282,11 @@ TEST_F(StoppedUninstallTest, AnUninstallationStoppedNearItsEndIsFinishedByTheNex
 // a journal of many files (more entries than a run without one may write) is judged by what
 // stands in the folder, and taken back all the same.
 TEST_F(UninstallTest, AnInstallationStoppedBeforeItsRecordIsTakenBackByItsCopy) {
-  for (int files : {1, 34000}) {
+  // The large row passes what a journal without a definition was allowed before; under the
+  // sanitizers its 34,000 files cost the suite's whole time, so it runs in the plain build only.
+  std::vector<int> sizes = {1};
+  if (MAddressSpaceCapWorks) sizes.push_back(34000);
+  for (int files : sizes) {
     SCOPED_TRACE(files);
     std::filesystem::remove_all(main);
     boxes.clear();
