@@ -189,7 +189,8 @@ private:
   MControl& window_;
 };
 
-class X11MessageBoxTest : public x11test::ManagedTest<rttest::FontStyle> {
+// The widgets' keywords and a second connection that sends the user's input through XTest.
+class X11InputTest : public x11test::ManagedTest<rttest::FontStyle> {
 protected:
   void SetUp() override {
     ManagedTest::SetUp();
@@ -198,6 +199,19 @@ protected:
     RegisterXmlKeywords();
     input = x11test::OpenInputDisplay();
     ASSERT_NE(input, nullptr) << "no XTest on the display";
+  }
+  void TearDown() override {
+    if (input) XCloseDisplay(input);
+    ManagedTest::TearDown();
+  }
+  Display* input = nullptr;
+};
+
+class X11MessageBoxTest : public X11InputTest {
+protected:
+  void SetUp() override {
+    X11InputTest::SetUp();
+    if (!Ready() || HasFatalFailure()) return;
     owner = std::make_unique<MControl>(nullptr, "owner");
     owner->MakeWindow(nullptr, "owner", 0, MVector2DT<int>(40, 40), MVector2DT<int>(700, 500), 0);
     owner->Flags.AutoSaveState = false;
@@ -207,11 +221,9 @@ protected:
   }
   void TearDown() override {
     owner.reset();
-    if (input) XCloseDisplay(input);
-    ManagedTest::TearDown();
+    X11InputTest::TearDown();
   }
 
-  Display* input = nullptr;
   std::unique_ptr<MControl> owner;
   MButton* ask = nullptr;  // a button of the owner that asks nothing unless a test says so
 };
@@ -329,22 +341,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, X11MessageBoxTest, ::testing::Values(fal
 
 // A program whose only window is a box (a second run told that the first is under way): no window
 // of its own was ever up, and the user's last act was a click in another program.
-class X11LoneBoxTest : public x11test::ManagedTest<rttest::FontStyle> {
-protected:
-  void SetUp() override {
-    ManagedTest::SetUp();
-    if (!Ready()) return;
-    RegisterWidgets();
-    RegisterXmlKeywords();
-    input = x11test::OpenInputDisplay();
-    ASSERT_NE(input, nullptr) << "no XTest on the display";
-  }
-  void TearDown() override {
-    if (input) XCloseDisplay(input);
-    ManagedTest::TearDown();
-  }
-  Display* input = nullptr;
-};
+class X11LoneBoxTest : public X11InputTest {};
 
 // Presses Return once the box is viewable and has the keyboard (the focus and, with a window
 // manager, its active window), reading the box's user time then; gives up after 5 s.
