@@ -1,4 +1,4 @@
-// The commit's shared stages over the entries and their threads, the disk's syncs, a failure's text.
+// The commit: its stages before and after the mark, their threads, the disk's syncs, a failure's text.
 #include "installer/MSetupTransactionInternal.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The undo of a run's entries, taking only what the backup's and the folders' proof shows the run's.
+// A run given up before its mark, any mark on the disk cut first; the undo takes what is proven the run's.
 #include "installer/MSetupTransactionInternal.h"
 
 namespace MSetupTransactionInternal {
