@@ -333,7 +333,7 @@ void MProcessingSetupPage::Install() {
     transaction_ = nullptr;
     // Past its mark the commit stands: nothing is undone, and the next run finishes it.
     committed_ = transaction.IsCommitted();
-    nothingLeft_ = transaction.RollBack();
+    nothingLeft_ = transaction.GiveUp();
     throw;
   }
   engine.transaction = nullptr;

@@ -18,7 +18,7 @@ enum class MFailureCause { Other, NoRoom, DamagedInstaller };
 MFailureCause MFailureCauseOf(MException const& e, int writeError);
 
 // The box of a failed run: its cause, then that it failed and what is left of it. nothingLeft: the
-// run took back everything it wrote (its transaction's RollBack held); else what could not be
+// run took back everything it wrote (its transaction's GiveUp held); else what could not be
 // removed is in folder. name: the update that failed (unused for an installation). For an
 // installation, overEarlier: it was to replace an earlier installation in folder, which stays; why
 // gives the advice.

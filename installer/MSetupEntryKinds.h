@@ -5,7 +5,7 @@
 // The kinds of entry a transaction's journal holds, one row each: how its line is written and read
 // (see MSetupJournal), what the commit does with it at each of its stages, and how the undo takes
 // it back. A new kind is a new row (and its letter). The rows and their steps are the
-// transaction's own (MSetupTransaction.cpp).
+// transaction's own (MSetupTransactionKinds.cpp).
 namespace MSetupEntryKinds {
 
 using Entry = MSetupTransaction::Entry;
@@ -25,10 +25,10 @@ inline constexpr char Identity = 'I';  // the identity of what stood at the path
 // removals and the changes of what stood.
 enum class Stage { None, PlanBackups, LinkBackups, Renames, RemoveBackups, Removals, Changes };
 
-// What the commit asks of the disk for an entry before its mark: nothing (a removal, taken after
-// it), its folder synced where it still stands, or its folder synced and proven the one the run
-// wrote in (data the commit relies on).
-enum class Written { Nothing, Folder, Data };
+// What the commit syncs for an entry before its mark: nothing (a removal, taken after it), its
+// folder where it still stands, or its folder once proven the one the run wrote in (data the
+// commit relies on).
+enum class SyncedBeforeMark { Nothing, Folder, Data };
 
 // The state of a commit's stage and of an undo, the transaction's own.
 struct Committing;
@@ -43,7 +43,7 @@ using UndoStep = void (*)(Entry const& entry, Undoing& undo);
 struct Kind {
   char letter;
   bool identity;  // its line carries a device and an inode: a recorded identity, no step
-  Written written;
+  SyncedBeforeMark synced;
   UndoStep undo;  // null: nothing to take back
   struct {
     Stage stage;

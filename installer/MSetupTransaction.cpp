@@ -204,7 +204,7 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
 MSetupTransaction::~MSetupTransaction() {
   if (finished_) return;
   try {
-    RollBack();
+    GiveUp();
   } catch (...) {
     // Destruction reports nothing; the journal stays for the next run.
   }

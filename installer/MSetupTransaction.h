@@ -34,7 +34,7 @@ inline constexpr char const* MLeftInMovedFolderAtText =
 // finished (it had reached Commit) or undone (it had not) by the next run that takes the
 // installation's lock (Recover). A transaction without a journal keeps its list in memory only.
 //
-// Destroyed without Commit, the transaction undoes what it listed. One thread at a time.
+// Destroyed without Commit, the transaction is given up (GiveUp). One thread at a time.
 class MSetupTransaction {
 public:
   // Starts a transaction whose journal is journalPath ("setup.state.journal" beside the record);
@@ -105,16 +105,17 @@ public:
   // disk gets what the run wrote (one sync per volume), the journal its mark, then every staged
   // file takes its place, the backups and the removals go, the volumes renamed on are synced; the
   // journal goes. A file that cannot be replaced throws, naming it and why, after the files renamed
-  // before it got their old data back: the mark is cut first, and the run undone (RollBack tells
-  // whether whole). A kill at any point is finished or undone by Recover. Past the mark nothing
-  // undoes: anything else thrown there leaves the commit standing (IsCommitted) and its journal
-  // for the next run to finish, and a backup that cannot be removed is named in the log and keeps
-  // the journal until the next run removes it.
+  // before it got their old data back: the commit is given up, its mark cut first (GiveUp tells
+  // whether the run is whole). A kill at any point is finished or undone by Recover. Past the mark
+  // nothing undoes: anything else thrown there leaves the commit standing (IsCommitted) and its
+  // journal for the next run to finish, and a backup that cannot be removed is named in the log and
+  // keeps the journal until the next run removes it.
   void Commit();
-  // Undoes what was listed, newest first: temporary files, new files and trees, then the folders
-  // made (only while empty). True when nothing listed is left. The journal goes. A commit past its
-  // mark is never undone: false, its journal left to the next run.
-  bool RollBack();
+  // Gives up a run before its commit mark: undoes what was listed, newest first (temporary files,
+  // new files and trees, then the folders made, only while empty). True when nothing listed is
+  // left. The journal goes. A commit given up already answers as its undo did. Past the mark there
+  // is nothing to give up: false, the journal left to the next run.
+  bool GiveUp();
   bool IsCommitted() const { return committed_; }
   // A run that takes its last steps itself (an uninstallation): once they are listed (AddRemoval
   // in the order they are taken; AddFolders for the folders that hold the journal, which the
@@ -171,8 +172,9 @@ private:
   void WriteJournal(std::string const& text);
   void AddIn(char kind, int folder, std::string path);
   void RemoveJournal();
-  // Gives up a commit whose mark the journal may hold from markAt on (see AbandonCommit).
-  bool Abandon(off_t markAt);
+  // Gives up a commit whose mark the journal may hold from markAt on: the mark is cut before
+  // anything is undone (see CutMarkAndUndo).
+  bool GiveUpCommit(off_t markAt);
 
   MString journalPath_;
   std::function<void(MString const&)> log_;

@@ -1,4 +1,4 @@
-// The commit's shared stages over the entries and their threads, the disk's syncs, a failure's text.
+// The commit: its stages before and after the mark, their threads, the disk's syncs, a failure's text.
 #include "installer/MSetupTransactionInternal.h"
 
 namespace {
@@ -10,8 +10,8 @@ Kinds::CommitStep StepOf(Entry const& entry, Stage stage) {
   return nullptr;
 }
 
-// The stage's step of each entry, in the journal's order; false when one stopped it.
-bool RunStage(Stage stage, std::vector<Entry> const& entries, Kinds::Committing& commit) {
+// The stage's step of each entry, in the journal's order on this thread; false when one stopped it.
+bool RunStageInOrder(Stage stage, std::vector<Entry> const& entries, Kinds::Committing& commit) {
   for (Entry const& entry : entries) {
     Kinds::CommitStep const act = StepOf(entry, stage);
     if (act && !act(entry, commit)) return false;
@@ -28,7 +28,7 @@ std::size_t ProcessorShares() {
   return std::clamp<std::size_t>(static_cast<std::size_t>(CPU_COUNT(&usable)), 1, MaxShares);
 }
 
-// The stage's step of each entry as RunStage takes them, a long list shared among up to
+// The stage's step of each entry as RunStageInOrder takes them, a long list shared among up to
 // maxShares threads, a run of entries each: an entry's steps touch only its own names, so the
 // runs go on side by side. Threads start with this one's file rights. A run that stops stops the
 // others at their next entry; of the stops met, the first in the journal's order is the one told,
@@ -40,7 +40,7 @@ bool RunShared(Stage stage, std::vector<Entry> const& entries, std::size_t maxSh
   for (Entry const& entry : entries)
     if (Kinds::CommitStep const act = StepOf(entry, stage)) steps.emplace_back(&entry, act);
   std::size_t const shares = std::clamp<std::size_t>(steps.size() / MinShare, 1, maxShares);
-  if (shares == 1) return RunStage(stage, entries, commit);
+  if (shares == 1) return RunStageInOrder(stage, entries, commit);
   std::pair<Entry const*, Kinds::CommitStep> const last = steps.back();
   steps.pop_back();
   std::vector<std::unique_ptr<Kinds::Committing>> runs;
@@ -86,9 +86,10 @@ bool RunShared(Stage stage, std::vector<Entry> const& entries, std::size_t maxSh
   return !failed && last.second(*last.first, commit);
 }
 
-// A stage of the commit before its mark on the entries as they are; failed tells where it stopped,
-// added gets the entries it adds.
-void RunStage(Stage stage, std::vector<Entry> const& entries, Failure& failed, std::vector<Entry>* added = nullptr) {
+// A stage of the commit before its mark on the entries as they are, shared among the processors;
+// failed tells where it stopped, added gets the entries it adds.
+void RunStageBeforeMark(Stage stage, std::vector<Entry> const& entries, Failure& failed,
+                        std::vector<Entry>* added = nullptr) {
   FolderIdentities const identities(entries);
   Kinds::Committing commit(identities);
   if (!RunShared(stage, entries, ProcessorShares(), commit)) failed = std::move(commit.failed);
@@ -110,19 +111,19 @@ void SyncWritten(std::vector<Entry> const& entries, MVolumeSync& volumes, Failur
   // Each folder is looked at once, however the entries interleave.
   std::unordered_set<std::string> seen;
   for (Entry const& entry : entries) {
-    Written const written = Kinds::Of(entry.kind)->written;
-    if (written == Written::Nothing || !seen.insert(FolderOf(entry.path)).second) continue;
+    SyncedBeforeMark const sync = Kinds::Of(entry.kind)->synced;
+    if (sync == SyncedBeforeMark::Nothing || !seen.insert(FolderOf(entry.path)).second) continue;
     std::string name;
     Descriptor folder = OpenParentOf(entry.path, name);
     struct stat st;
     if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0) {
       // A folder made and gone, a tree's parent: nothing of the run's lies there to sync.
-      if (written != Written::Data) continue;
+      if (sync != SyncedBeforeMark::Data) continue;
       failed = {entry.path, errno, {}};
       return;
     }
     // A folder swapped for another since the run wrote in it: what the run wrote is not there.
-    if (written == Written::Data && !identities.Holds(FolderOf(entry.path), folder.Get())) {
+    if (sync == SyncedBeforeMark::Data && !identities.Holds(FolderOf(entry.path), folder.Get())) {
       failed = {entry.path, ESTALE, {}};
       return;
     }
@@ -251,8 +252,8 @@ bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
   for (auto const& [path, why] : commit.kept)
     Say(log, (std::string("Could not remove the old data (") + std::strerror(why) + "); the journal stays for the next run: ").c_str(),
         path);
-  RunStage(Stage::Removals, entries, commit);
-  RunStage(Stage::Changes, entries, commit);
+  RunStageInOrder(Stage::Removals, entries, commit);
+  RunStageInOrder(Stage::Changes, entries, commit);
   int error = SeamError('S', 0);
   if (!error) commit.volumes.Sync(error);
   if (unsynced) *unsynced = error;
@@ -275,10 +276,10 @@ int SyncVolume(int descriptor) {
 void MSetupTransaction::Commit() {
   Failure failed;
   std::vector<Entry> added;
-  RunStage(Stage::PlanBackups, entries_, failed, &added);
+  RunStageBeforeMark(Stage::PlanBackups, entries_, failed, &added);
   if (!failed.path.empty()) ThrowNotReplaced(failed, entries_);
   if (!added.empty()) AppendEntries(std::move(added));
-  RunStage(Stage::LinkBackups, entries_, failed);
+  RunStageBeforeMark(Stage::LinkBackups, entries_, failed);
   if (!failed.path.empty()) ThrowNotReplaced(failed, entries_);
   // The backups are on the disk with the data before the mark: an undo after it needs them.
   SyncWritten(entries_, *volumes_, failed);
@@ -295,13 +296,13 @@ void MSetupTransaction::Commit() {
       WriteJournal(MSetupJournal::MarkLine());
     } catch (MException&) {
       // Part of the mark may be on the disk.
-      Abandon(markAt);
+      GiveUpCommit(markAt);
       throw;
     }
     int error = SeamError('M', 0);
     if (!error && fsync(journal_.GetDescriptor()) != 0) error = errno;
     if (error) {
-      Abandon(markAt);
+      GiveUpCommit(markAt);
       ThrowDiskError(journalFolder_, error);
     }
   }
@@ -318,7 +319,7 @@ void MSetupTransaction::Commit() {
   }
   finished_ = true;
   if (!failed.path.empty()) {
-    Abandon(markAt);
+    GiveUpCommit(markAt);
     ThrowNotReplaced(failed, entries_);
   }
   // The commit stands; the journal stays for the next run to finish again once the disk takes it,

@@ -59,7 +59,7 @@ namespace MSetupTransactionInternal {
 using Entry = MSetupTransaction::Entry;
 using MFileSystem::Descriptor;
 using Kinds::Stage;
-using Kinds::Written;
+using Kinds::SyncedBeforeMark;
 
 // An errno the test seam gives a step of a commit ('L' a backup link, 'R' a rename, 'M' the mark's
 // sync, 'C' the cut of a mark given up, 'U' an entry the undo takes, 'O' a backup's removal), else 0.
@@ -277,9 +277,10 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
           std::string const& journalFolder = std::string(), std::vector<std::string>* kept = nullptr);
 // The folders made that hold the journal's folder and still stand, newest first.
 void KeptFolders(std::vector<Entry> const& entries, std::string const& journalFolder, std::vector<std::string>& kept);
-// Gives up a commit whose mark may stand in the journal (see MSetupTransactionUndo.cpp).
-bool AbandonCommit(int journal, off_t markAt, std::string const& journalPath, std::vector<Entry> const& entries,
-                   std::function<void(MString const&)> const& log, std::vector<std::string>* kept = nullptr);
+// Gives up a commit whose mark may stand in the journal: the mark cut, then the undo (see
+// MSetupTransactionUndo.cpp).
+bool CutMarkAndUndo(int journal, off_t markAt, std::string const& journalPath, std::vector<Entry> const& entries,
+                    std::function<void(MString const&)> const& log, std::vector<std::string>* kept = nullptr);
 // Takes the commit's stages after its mark (see MSetupTransactionCommit.cpp).
 bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log,
             int* unsynced = nullptr);

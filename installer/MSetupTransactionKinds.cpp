@@ -136,21 +136,21 @@ bool FixMode(Entry const& entry, Kinds::Committing& commit) {
 }
 
 constexpr Kinds::Kind KindRows[] = {
-    {Kinds::Folder, false, Written::Folder, &UndoFolder, {}},
-    {Kinds::New, false, Written::Data, &UndoMade<Shape::File, &RemoveMade>, {}},
-    {Kinds::Tree, false, Written::Folder, &UndoMade<Shape::Any, &RemoveTree>, {}},
+    {Kinds::Folder, false, SyncedBeforeMark::Folder, &UndoFolder, {}},
+    {Kinds::New, false, SyncedBeforeMark::Data, &UndoMade<Shape::File, &RemoveMade>, {}},
+    {Kinds::Tree, false, SyncedBeforeMark::Folder, &UndoMade<Shape::Any, &RemoveTree>, {}},
     {Kinds::Staged,
      false,
-     Written::Data,
+     SyncedBeforeMark::Data,
      &UndoStaged,
      {{Stage::PlanBackups, &PlanBackup},
       {Stage::LinkBackups, &LinkBackup},
       {Stage::Renames, &RenameStaged},
       {Stage::RemoveBackups, &RemoveBackup}}},
-    {Kinds::Removal, false, Written::Nothing, nullptr, {{Stage::Removals, &Remove}}},
-    {Kinds::Touch, false, Written::Folder, nullptr, {{Stage::Changes, &Touch}}},
-    {Kinds::ModeFix, false, Written::Folder, nullptr, {{Stage::Changes, &FixMode}}},
-    {Kinds::Identity, true, Written::Folder, nullptr, {}},
+    {Kinds::Removal, false, SyncedBeforeMark::Nothing, nullptr, {{Stage::Removals, &Remove}}},
+    {Kinds::Touch, false, SyncedBeforeMark::Folder, nullptr, {{Stage::Changes, &Touch}}},
+    {Kinds::ModeFix, false, SyncedBeforeMark::Folder, nullptr, {{Stage::Changes, &FixMode}}},
+    {Kinds::Identity, true, SyncedBeforeMark::Folder, nullptr, {}},
 };
 
 }  // namespace

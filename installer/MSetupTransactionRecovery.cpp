@@ -133,7 +133,7 @@ bool TakeJournal(std::string const& path, int file, MSetupJournal::Reader const&
   if (!failed.path.empty()) {
     Say(log, "Undoing the run of journal ", path);
     Descriptor const writable = OpenForCut(path, file);
-    return AbandonCommit(writable.Get(), reader.markAt, path, reader.entries, log, &keptFolders);
+    return CutMarkAndUndo(writable.Get(), reader.markAt, path, reader.entries, log, &keptFolders);
   }
   KeptFolders(reader.entries, FolderOf(path), keptFolders);
   return whole;

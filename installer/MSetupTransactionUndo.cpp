@@ -1,4 +1,4 @@
-// The undo of a run's entries, taking only what the backup's and the folders' proof shows the run's.
+// A run given up before its mark, any mark on the disk cut first; the undo takes what is proven the run's.
 #include "installer/MSetupTransactionInternal.h"
 
 namespace MSetupTransactionInternal {
@@ -56,10 +56,11 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
 // Gives up a commit whose mark may stand in the journal (open for writing, the mark at markAt): the
 // mark is cut on the disk first and only then is the run undone, so that a kill during the undo
 // leaves a journal the next run undoes as well. A journal that cannot be cut would have the next
-// run finish what this one undid in part: then nothing is undone, the journal stays for the next
-// run to finish, and the log says so. True when the run is whole again.
-bool AbandonCommit(int journal, off_t markAt, std::string const& journalPath, std::vector<Entry> const& entries,
-                   std::function<void(MString const&)> const& log, std::vector<std::string>* kept) {
+// run finish what this one undid in part: then the mark stands and nothing is undone, the journal
+// stays for the next run to finish, and the log says so. True when the run is whole again. Every
+// road that gives a commit up comes here: this run's commit and the recovery of a stopped one.
+bool CutMarkAndUndo(int journal, off_t markAt, std::string const& journalPath, std::vector<Entry> const& entries,
+                    std::function<void(MString const&)> const& log, std::vector<std::string>* kept) {
   int const error = SeamError('C', 0);
   if (error || journal < 0 || ftruncate(journal, markAt) != 0 || fsync(journal) != 0) {
     Say(log, "The journal keeps its commit mark, so nothing is undone and the next run finishes the commit: ",
@@ -71,13 +72,13 @@ bool AbandonCommit(int journal, off_t markAt, std::string const& journalPath, st
 
 }  // namespace MSetupTransactionInternal
 
-bool MSetupTransaction::Abandon(off_t markAt) {
+bool MSetupTransaction::GiveUpCommit(off_t markAt) {
   committed_ = false;
   finished_ = true;
   // Until the undo has told otherwise.
   whole_ = false;
   if (journal_.IsOpen())
-    whole_ = AbandonCommit(journal_.GetDescriptor(), markAt, journalFile_, entries_, log_);
+    whole_ = CutMarkAndUndo(journal_.GetDescriptor(), markAt, journalFile_, entries_, log_);
   else
     whole_ = Undo(entries_, log_, journalFolder_);
   journal_.Close();
@@ -85,7 +86,7 @@ bool MSetupTransaction::Abandon(off_t markAt) {
   return whole_;
 }
 
-bool MSetupTransaction::RollBack() {
+bool MSetupTransaction::GiveUp() {
   // Past the mark nothing undoes (see Commit).
   if (committed_) {
     finished_ = true;

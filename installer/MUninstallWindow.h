@@ -124,6 +124,13 @@ private:
   void RemoveShortcuts();
   bool RemoveWhatIsLeft();
   void RemoveRegistryEntry();
+  // The stages of RemoveWhatIsLeft (installer/MUninstallLastSteps.cpp): whether nothing the
+  // installation put there is left (shared: the product keeps its state in the shared data
+  // folder), which sets completed_ and kept_; the record, whose failure throws and closes the
+  // journal; then the registry entry, the installer copy, the lock file and the folders.
+  bool JudgeWhatIsLeft(bool shared);
+  void RemoveRecord(MString const& stateFile, MSetupTransaction* journal);
+  void TakeStepsAfterRecord(MString const& copy, bool shared, MSetupTransaction* journal);
   // Run by root: the product's folder when its record there is root's alone (see MRecordTrust;
   // held open when a folder of someone else's lies above it) and it is the folder the uninstaller
   // runs in; else empty, and refusal_ says why.

@@ -343,7 +343,7 @@ void MUpdateInstallerWindow::CommitEntry(MXmlItem& entry, bool package, MLargeRe
     engine.transaction = nullptr;
     // Past its mark the commit stands: nothing is undone, and the next run finishes it.
     entryUnfinished_ = transaction.IsCommitted();
-    entryNothingLeft_ = transaction.RollBack();
+    entryNothingLeft_ = transaction.GiveUp();
     throw;
   }
   entryCommitted_ = true;

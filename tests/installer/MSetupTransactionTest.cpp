@@ -677,8 +677,8 @@ TEST_F(TransactionTest, ARecordLinkedAtItsBackupsNameWithoutTheJournalsWordDecid
 }
 
 // Past its mark the commit stands whatever fails: a want of memory in its shared steps, or a
-// log that fails as it tells of a backup left, throws to the caller, whose RollBack undoes
-// nothing; the journal keeps the mark and the next run finishes the commit.
+// log that fails as it tells of a backup left, throws to the caller, whose GiveUp finds
+// nothing to give up; the journal keeps the mark and the next run finishes the commit.
 TEST_F(TransactionTest, AFailureAfterTheMarkUndoesNothingAndTheNextRunFinishes) {
   InstallFirstWithRecord();
   ASSERT_EQ(Thrown([&] { RunUpdate(WithMore(""), true); }), "");
@@ -718,7 +718,7 @@ TEST_F(TransactionTest, AFailureAfterTheMarkUndoesNothingAndTheNextRunFinishes) 
         MSetCommitStepForTests(nullptr);
         // As the installer's page and the update manager do on a failed commit.
         committed = transaction.IsCommitted();
-        nothingLeft = transaction.RollBack();
+        nothingLeft = transaction.GiveUp();
         throw;
       }
     } catch (MException const& e) {
@@ -949,7 +949,7 @@ TEST_F(TransactionTest, ABackupSwappedBeforeTheUndoIsNeverTakenForTheOldData) {
       try {
         transaction.Commit();
       } catch (...) {
-        whole = transaction.RollBack();
+        whole = transaction.GiveUp();
         throw;
       }
     });
