@@ -289,7 +289,7 @@ void MSetupTransaction::ListFilesIn(int folder, std::string const& folderPath, s
   // What stands there, by one reading of the folder: a name not read is new.
   std::unordered_map<std::string, bool> standing;  // name, whether a folder
   if (!fresh) {
-    int const readable = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int const readable = MFileSystem::OpenReadableFolder(folder, ".");
     DIR* listing = readable >= 0 ? fdopendir(readable) : nullptr;
     if (!listing) {
       if (readable >= 0) close(readable);
