@@ -254,7 +254,7 @@ bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
   RunStage(Stage::Removals, entries, commit);
   RunStage(Stage::Changes, entries, commit);
   int error = SeamError('S', 0);
-  if (!error) commit.volumes.Sync(error);
+  if (!error) error = commit.volumes.SyncAll();
   if (unsynced) *unsynced = error;
   return commit.kept.empty();
 }
