@@ -146,8 +146,9 @@ MString MInstallationFolderProblem(MString const& text, char const* rightsNeeded
   std::string const folder = Joined(steps, steps.size());
   if (folder.size() >= PATH_MAX) return Formatted("The path \"{0}\" is longer than the system allows.", folder);
   std::string const existing = Joined(steps, there);
-  if (faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return MString();
-  if (errno == EROFS) return Formatted("\"{0}\" is on a disk that may only be read.", existing);
+  int const refusal = MUserRights::WriteRefusal(existing.c_str());
+  if (refusal == 0) return MString();
+  if (refusal == EROFS) return Formatted("\"{0}\" is on a disk that may only be read.", existing);
   if (geteuid() == 0) return Formatted("Setup may not change \"{0}\".", existing);
   return Formatted(rightsNeededText, existing);
 }
@@ -172,7 +173,7 @@ MString MLinkedFolderProblem(MString const& text) {
     bool mayChange = false;
     try {
       std::unique_ptr<MUserRights> const rights = MUserRights::ForInvokingUser();
-      mayChange = faccessat(AT_FDCWD, target.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+      mayChange = MUserRights::WriteRefusal(target.c_str()) == 0;
     } catch (MException&) {
       // Rights that cannot be taken change nothing.
     }
