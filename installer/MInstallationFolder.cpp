@@ -15,6 +15,7 @@
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
+#include "core/MUTF8Forms.h"
 #include "installer/MInvisibleCharacters.h"
 #include "installer/MSetupDefinition.h"
 #include "io/MFile.h"
@@ -27,10 +28,7 @@ namespace {
 
 // The code point that starts (ends) at index: its length in units and whether it shows no mark.
 bool BlankFrom(MString const& text, int index, int end, int& length) {
-  MChar const c = text[index];
-  length = c.IsHighSurrogate() && index + 1 < end && text[index + 1].IsLowSurrogate() ? 2 : 1;
-  char32_t const code = length == 2 ? 0x10000 + ((c.code - 0xD800) << 10) + (text[index + 1].code - 0xDC00) : c.code;
-  return MInvisibleCharacters::ShowsNoMark(code);
+  return MInvisibleCharacters::ShowsNoMark(static_cast<char32_t>(MUTF8Forms::CodePointAt(text, index, end, length)));
 }
 
 bool BlankUpTo(MString const& text, int start, int end, int& length) {
