@@ -41,7 +41,8 @@ void MVolumeSync::Take(MVolumeSync& other) {
   other.Stop();
   std::lock_guard lock(mutex_);
   for (Volume& volume : other.volumes_) {
-    bool const known = std::any_of(volumes_.begin(), volumes_.end(), [&](Volume const& v) { return v.device == volume.device; });
+    bool const known =
+        std::any_of(volumes_.begin(), volumes_.end(), [&](Volume const& v) { return v.device == volume.device; });
     if (!known) volumes_.push_back(std::move(volume));
   }
   other.volumes_.clear();

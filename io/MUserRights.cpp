@@ -81,7 +81,8 @@ int StandInRefusal(char const* path) {
   uid_t const user = MUserRights::FileUser();
   if (user == 0) return S_ISDIR(st.st_mode) || (st.st_mode & 0111) ? 0 : EACCES;
   std::vector<gid_t> const groups = ThreadGroups();
-  bool const inGroup = st.st_gid == CurrentFileGroup() || std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
+  bool const inGroup =
+      st.st_gid == CurrentFileGroup() || std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
   mode_t const bits = st.st_uid == user ? st.st_mode >> 6 : inGroup ? st.st_mode >> 3 : st.st_mode;
   return (bits & 3) == 3 ? 0 : EACCES;
 }

@@ -174,8 +174,8 @@ TEST(MUserRightsTest, WriteRefusalJudgesWithTheThreadsFileUserAndGroups) {
     gid_t group;
     mode_t mode;
   } const folders[] = {
-      {"roots", 0, 0, 0755}, {"own", 4001, 4001, 0755}, {"group", 0, 4005, 0770}, {"open", 0, 0, 0777},
-      {"ownReadOnly", 4001, 4001, 0555},
+      {"roots", 0, 0, 0755}, {"own", 4001, 4001, 0755},         {"group", 0, 4005, 0770},
+      {"open", 0, 0, 0777},  {"ownReadOnly", 4001, 4001, 0555},
   };
   for (Folder const& f : folders) {
     std::string const path = temp.At(f.name);
@@ -189,9 +189,9 @@ TEST(MUserRightsTest, WriteRefusalJudgesWithTheThreadsFileUserAndGroups) {
     int refusal;
     bool asRoot = false;
   } const cases[] = {
-      {"roots", {}, EACCES},       {"own", {}, 0},       {"group", {4005}, 0}, {"group", {4004}, EACCES},
-      {"open", {}, 0},             {"ownReadOnly", {}, EACCES},
-      {"missing", {}, ENOENT},     {"roots", {}, 0, true}, {"ownReadOnly", {}, 0, true},
+      {"roots", {}, EACCES},     {"own", {}, 0},         {"group", {4005}, 0},
+      {"group", {4004}, EACCES}, {"open", {}, 0},        {"ownReadOnly", {}, EACCES},
+      {"missing", {}, ENOENT},   {"roots", {}, 0, true}, {"ownReadOnly", {}, 0, true},
   };
   for (bool const standIn : {false, true}) {
     MUseAccessStandInForTests(standIn);
