@@ -25,6 +25,20 @@ std::size_t StrictSequenceLength(std::string_view bytes, std::size_t at);
 // Whether all the bytes are such sequences.
 bool IsStrictUTF8(std::string_view bytes);
 
+// The code point a high and a low surrogate make.
+constexpr long FromSurrogates(unsigned short high, unsigned short low) {
+  return 0x10000 + static_cast<long>(high - 0xD800) * 1024 + (low - 0xDC00);
+}
+
+// The code point whose units start at index, before end, and their count: a high surrogate with a
+// low one after it makes one code point of two units; any other unit, a lone surrogate too, is
+// one of its own.
+inline long CodePointAt(MString const& text, int index, int end, int& length) {
+  MChar const c = text[index];
+  length = c.IsHighSurrogate() && index + 1 < end && text[index + 1].IsLowSurrogate() ? 2 : 1;
+  return length == 2 ? FromSurrogates(c.code, text[index + 1].code) : c.code;
+}
+
 // Code points of a UTF-16 text in the encoder's reading: a low surrogate without a high one is
 // dropped, a high surrogate not followed by a low one is dropped. Calls emit(codePoint).
 template <class Emit>
@@ -35,7 +49,7 @@ void ForEachCodePoint(MString const& text, Emit emit) {
     unsigned short u = text[i].code;
     if (held >= 0) {
       if (u >= 0xDC00 && u <= 0xDFFF) {
-        emit(0x10000 + static_cast<long>(held - 0xD800) * 1024 + (u - 0xDC00));
+        emit(FromSurrogates(static_cast<unsigned short>(held), u));
         held = -1;
         continue;
       }

@@ -15,6 +15,7 @@
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
+#include "core/MUTF8Forms.h"
 #include "installer/MInvisibleCharacters.h"
 #include "installer/MSetupDefinition.h"
 #include "io/MFile.h"
@@ -27,10 +28,7 @@ namespace {
 
 // The code point that starts (ends) at index: its length in units and whether it shows no mark.
 bool BlankFrom(MString const& text, int index, int end, int& length) {
-  MChar const c = text[index];
-  length = c.IsHighSurrogate() && index + 1 < end && text[index + 1].IsLowSurrogate() ? 2 : 1;
-  char32_t const code = length == 2 ? 0x10000 + ((c.code - 0xD800) << 10) + (text[index + 1].code - 0xDC00) : c.code;
-  return MInvisibleCharacters::ShowsNoMark(code);
+  return MInvisibleCharacters::ShowsNoMark(static_cast<char32_t>(MUTF8Forms::CodePointAt(text, index, end, length)));
 }
 
 bool BlankUpTo(MString const& text, int start, int end, int& length) {
@@ -146,8 +144,9 @@ MString MInstallationFolderProblem(MString const& text, char const* rightsNeeded
   std::string const folder = Joined(steps, steps.size());
   if (folder.size() >= PATH_MAX) return Formatted("The path \"{0}\" is longer than the system allows.", folder);
   std::string const existing = Joined(steps, there);
-  if (faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return MString();
-  if (errno == EROFS) return Formatted("\"{0}\" is on a disk that may only be read.", existing);
+  int const refusal = MUserRights::WriteRefusal(existing.c_str());
+  if (refusal == 0) return MString();
+  if (refusal == EROFS) return Formatted("\"{0}\" is on a disk that may only be read.", existing);
   if (geteuid() == 0) return Formatted("Setup may not change \"{0}\".", existing);
   return Formatted(rightsNeededText, existing);
 }
@@ -172,7 +171,7 @@ MString MLinkedFolderProblem(MString const& text) {
     bool mayChange = false;
     try {
       std::unique_ptr<MUserRights> const rights = MUserRights::ForInvokingUser();
-      mayChange = faccessat(AT_FDCWD, target.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+      mayChange = MUserRights::WriteRefusal(target.c_str()) == 0;
     } catch (MException&) {
       // Rights that cannot be taken change nothing.
     }

@@ -110,21 +110,6 @@ void Say(std::function<void(MString const&)> const& log, char const* text, std::
   log(line);
 }
 
-// Why this thread may not make entries in the folder, judged with its own file rights (a root
-// process may have taken a user's), or 0. The kernel's faccessat2 judges with them; the C
-// library's stand-in on kernels without it judges with the effective user, so there the making
-// is tried: an unnamed file that vanishes when closed.
-int WriteRefusal(std::string const& folder) {
-#ifdef SYS_faccessat2
-  if (syscall(SYS_faccessat2, AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return 0;
-  if (errno != ENOSYS) return errno;
-#endif
-  int const fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd < 0) return errno;
-  close(fd);
-  return 0;
-}
-
 // A journal's write that fails is told as the record's: the journal is the record's own part, and
 // its name means nothing to the user.
 [[noreturn]] void ThrowJournalWriteError(MString const& journalPath) {
@@ -185,7 +170,7 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
     // A run that may not make a file beside the record changes nothing there either.
     std::string folder;
     MString const folderPath = MPathFormat<0>::ExtractPath(MFile::GetCorrectPath(journalPath_));
-    int const error = MFileSystem::ToSystemPath(folderPath, folder) ? WriteRefusal(folder) : 0;
+    int const error = MFileSystem::ToSystemPath(folderPath, folder) ? MUserRights::WriteRefusal(folder.c_str()) : 0;
     if (error == EACCES || error == EROFS || error == EPERM) {
       journalPath_.Clear();
       return;
@@ -289,7 +274,7 @@ void MSetupTransaction::ListFilesIn(int folder, std::string const& folderPath, s
   // What stands there, by one reading of the folder: a name not read is new.
   std::unordered_map<std::string, bool> standing;  // name, whether a folder
   if (!fresh) {
-    int const readable = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int const readable = MFileSystem::OpenReadableFolder(folder, ".");
     DIR* listing = readable >= 0 ? fdopendir(readable) : nullptr;
     if (!listing) {
       if (readable >= 0) close(readable);

@@ -132,7 +132,7 @@ void SyncWritten(std::vector<Entry> const& entries, MVolumeSync& volumes, Failur
     if (!error) error = volumes.Sync(st.st_dev);
     if (error < 0) {
       // The walk's descriptors only name folders; syncing needs one opened for reading.
-      Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      Descriptor readable(MFileSystem::OpenReadableFolder(folder.Get(), "."));
       error = readable.Get() < 0 || syncfs(readable.Get()) != 0 ? errno : 0;
     }
     if (error) ThrowDiskError(FolderOf(entry.path), error);
@@ -151,7 +151,7 @@ bool HasLink(std::string const& path) {
 // Where the folder the run wrote in (path, its identity recorded) stands now, when the path still
 // leads to it through a link; empty when that is not known.
 std::string WhereMoved(std::string const& folder, FolderIdentities const& identities) {
-  Descriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor opened(MFileSystem::OpenReadableFolder(AT_FDCWD, folder.c_str()));
   if (opened.Get() < 0 || !identities.Has(folder) || !identities.Holds(folder, opened.Get())) return std::string();
   char where[4096];
   std::string const link = "/proc/self/fd/" + std::to_string(opened.Get());
@@ -255,7 +255,7 @@ bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
   RunStageInOrder(Stage::Removals, entries, commit);
   RunStageInOrder(Stage::Changes, entries, commit);
   int error = SeamError('S', 0);
-  if (!error) commit.volumes.Sync(error);
+  if (!error) error = commit.volumes.SyncAll();
   if (unsynced) *unsynced = error;
   return commit.kept.empty();
 }

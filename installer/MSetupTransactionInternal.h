@@ -236,37 +236,6 @@ struct Failure {
   std::string standing;
 };
 
-// The volumes a commit renamed on, one folder of each opened for reading, to sync once it is done.
-class RenamedVolumes {
-public:
-  void Add(FolderWalk const& folder) {
-    if (folder.Opened() == seen_) return;
-    seen_ = folder.Opened();
-    struct stat st;
-    if (fstat(folder.Get(), &st) != 0 || volumes_.count(st.st_dev)) return;
-    Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (readable.Get() >= 0) volumes_.emplace(st.st_dev, std::move(readable));
-  }
-  // The volumes another share of the stage renamed on.
-  void Take(RenamedVolumes& other) {
-    for (auto& [device, folder] : other.volumes_) volumes_.emplace(device, std::move(folder));
-  }
-  // False, with the errno, when a volume did not take what the commit did.
-  bool Sync(int& error) {
-    for (auto& [device, folder] : volumes_) {
-      if (syncfs(folder.Get()) != 0) {
-        error = errno;
-        return false;
-      }
-    }
-    return true;
-  }
-
-private:
-  unsigned seen_ = 0;
-  std::map<dev_t, Descriptor> volumes_;
-};
-
 // See MSetupTransactionUndo.cpp.
 bool RestoreBackup(int folder, std::string const& parent, std::string const& name, FolderIdentities const& recorded,
                    std::function<void(MString const&)> const& log);
@@ -317,7 +286,10 @@ struct MSetupEntryKinds::Committing {
   std::vector<std::string> left;
   // The run's backups that could not be removed, and why: the journal stays for the next run.
   std::vector<std::pair<std::string, int>> kept;
-  RenamedVolumes volumes;
+  // The volumes it renamed on, synced once the commit stands, and the folder walk's opening
+  // entered there last.
+  MVolumeSync volumes;
+  unsigned volumesSeen = 0;
   int index = 0;  // of the stage's step among those a test seam stops
 };
 

@@ -85,7 +85,10 @@ bool RenameStaged(Entry const& entry, Kinds::Committing& commit) {
   int error = SeamError('R', commit.index++);
   if (!error && !folder.Enter(entry.path, name)) error = errno;
   if (error) return commit.Fail(entry.path, error);
-  commit.volumes.Add(folder);
+  if (folder.Opened() != commit.volumesSeen) {
+    commit.volumesSeen = folder.Opened();
+    commit.volumes.Enter(folder.Get());
+  }
   std::string const temp = TempEntry(name);
   if (renameat(folder.Get(), temp.c_str(), folder.Get(), name.c_str()) == 0) return true;
   error = errno;

@@ -365,8 +365,7 @@ void MUninstallWindow::RemoveHeld(std::string const& path) const {
   MFileSystem::Descriptor step;
   int folder = heldFolder_.Get();
   for (std::size_t i = 0; i + 1 < steps.size() && folder >= 0; ++i) {
-    int const flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    step.Reset(steps[i] == ".." ? -1 : openat(folder, steps[i].c_str(), flags));
+    step.Reset(steps[i] == ".." ? -1 : MFileSystem::OpenReadableFolderNoFollow(folder, steps[i].c_str()));
     folder = step.Get();
   }
   std::string const& last = steps.back();

@@ -1,6 +1,7 @@
 #include "installer/MVolumeSync.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,13 +26,31 @@ void MVolumeSync::Enter(int folder, dev_t device) {
   for (current_ = 0; current_ < volumes_.size(); ++current_)
     if (volumes_[current_].device == device) return;
   // A folder descriptor may only name its folder: syncing needs one opened for reading.
-  MFileSystem::Descriptor descriptor(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  MFileSystem::Descriptor descriptor(MFileSystem::OpenReadableFolder(folder, "."));
   if (descriptor.Get() < 0) return;
   std::lock_guard lock(mutex_);
   volumes_.push_back({device, std::move(descriptor), 0, false});
 }
 
+void MVolumeSync::Enter(int folder) {
+  struct stat st;
+  if (fstat(folder, &st) == 0) Enter(folder, st.st_dev);
+}
+
+void MVolumeSync::Take(MVolumeSync& other) {
+  other.Stop();
+  std::lock_guard lock(mutex_);
+  for (Volume& volume : other.volumes_) {
+    bool const known =
+        std::any_of(volumes_.begin(), volumes_.end(), [&](Volume const& v) { return v.device == volume.device; });
+    if (!known) volumes_.push_back(std::move(volume));
+  }
+  other.volumes_.clear();
+  other.current_ = 0;
+}
+
 void MVolumeSync::Written(std::size_t bytes) {
+  if (!early_) return;
   unsynced_ += bytes;
   if (unsynced_ < step_ || current_ >= volumes_.size()) return;
   unsynced_ = 0;
@@ -60,6 +79,15 @@ int MVolumeSync::Sync(dev_t device) {
     return syncfs(volume.descriptor.Get()) == 0 ? 0 : (volume.error = errno);
   }
   return -1;
+}
+
+int MVolumeSync::SyncAll() {
+  Stop();
+  for (Volume& volume : volumes_) {
+    if (!volume.error && syncfs(volume.descriptor.Get()) != 0) volume.error = errno;
+    if (volume.error) return volume.error;
+  }
+  return 0;
 }
 
 void MVolumeSync::Stop() {

@@ -93,7 +93,7 @@ void MAtomicFileStream::Commit(bool synced) {
   tempName_.clear();
   if (!synced) return;
   // The rename itself survives a crash only once the folder is synced; a failure costs durability.
-  int const sync = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int const sync = MFileSystem::OpenReadableFolder(folder_, ".");
   if (sync >= 0) {
     fsync(sync);
     close(sync);

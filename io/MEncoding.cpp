@@ -307,7 +307,7 @@ void UTF8Codec::WriteUnits(MStreamWriter& writer, MChar const* units, int n) {
         int const high = held;
         held = -1;
         if (u >= 0xDC00 && u <= 0xDFFF) {
-          MUTF8Forms::EncodeCodePoint(0x10000 + static_cast<long>(high - 0xD800) * 1024 + (u - 0xDC00),
+          MUTF8Forms::EncodeCodePoint(MUTF8Forms::FromSurrogates(static_cast<unsigned short>(high), u),
                                       [&](unsigned char b) { writer.PutByte(b); });
           continue;
         }

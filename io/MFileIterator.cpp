@@ -44,7 +44,7 @@ MFile::Iterator::Iterator(MString const& path, char includeFolders, char include
   std::string s;
   DIR* folder = nullptr;
   if (MFileSystem::ToSystemPath(corrected, s)) {
-    int const fd = open(s.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int const fd = MFileSystem::OpenReadableFolder(AT_FDCWD, s.c_str());
     if (fd >= 0) {
       folder = fdopendir(fd);
       if (!folder) close(fd);

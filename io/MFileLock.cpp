@@ -118,7 +118,7 @@ private:
 
 bool Starter::LockFolder() {
   if (lockedFolder_.Get() >= 0) return true;
-  MFileSystem::Descriptor own(openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  MFileSystem::Descriptor own(MFileSystem::OpenReadableFolder(folder_, "."));
   if (own.Get() < 0) return false;
   // Others hold it a moment to replace an object at a name, or for a whole run.
   auto const giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);

@@ -193,6 +193,12 @@ int Walk(std::vector<std::string> const& steps, std::size_t count, bool create, 
 
 }  // namespace
 
+int OpenReadableFolder(int at, char const* name) { return openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+int OpenReadableFolderNoFollow(int at, char const* name) {
+  return openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 int CreateFolderPath(std::string const& normalized, bool& trusted, std::string* failed) {
   Descriptor root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (root.Get() < 0) return -1;
@@ -235,7 +241,7 @@ int OpenFolder(std::string const& normalized, bool& trusted) {
 
 int OpenFolderPath(std::string const& normalized, bool create, bool refuseLink, std::string* failed) {
   std::vector<std::string> const steps = SplitSteps(normalized);
-  if (steps.empty()) return open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (steps.empty()) return OpenReadableFolder(AT_FDCWD, "/");
   bool trusted = false;
   std::size_t reached = 0;
   Descriptor parent(Walk(steps, steps.size() - 1, create, &reached, trusted));
@@ -264,7 +270,7 @@ bool MakeFolderAt(int parent, std::string const& name, std::string const& path, 
     return false;
   }
   // The mode through the new folder's own descriptor, never by a path a link could replace.
-  Descriptor made(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  Descriptor made(OpenReadableFolderNoFollow(parent, name.c_str()));
   if (made.Get() < 0) return false;
   fchmod(made.Get(), 0755);
   HandOver(made.Get(), path);

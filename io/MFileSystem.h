@@ -61,6 +61,12 @@ private:
   int fd_ = -1;
 };
 
+// The folder at name in the open folder at (AT_FDCWD: name is a path; "." the folder itself),
+// opened for reading, as listing, syncing and locking need: a descriptor of the walk (O_PATH) only
+// names its folder. -1 with errno on failure. The NoFollow form refuses a link at name (ELOOP).
+int OpenReadableFolder(int at, char const* name);
+int OpenReadableFolderNoFollow(int at, char const* name);
+
 // A corrected path as the system's bytes, read from the root, its steps normalised as
 // MNormalPathSteps (io/MPathSteps.h) does. False when the text holds a zero character.
 bool NormalizePath(MString const& correctedPath, std::string& normalized);

@@ -187,7 +187,7 @@ Place OpenTargetFolderAt(Place const& to, std::string const& name, MString const
   bool existing = false;
   if (!MFileSystem::MakeFolderAt(to.fd, name, path, &existing) && errno != EEXIST)
     MThrow(0, "Could not create path \"{0}\".", display);
-  holder.Reset(openat(to.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  holder.Reset(MFileSystem::OpenReadableFolderNoFollow(to.fd, name.c_str()));
   if (holder.Get() < 0) MThrow(0, "Could not create path \"{0}\".", display);
   return Place{holder.Get(), path, display};
 }
@@ -239,7 +239,7 @@ void TransferFolder(Place const& from, Place const& to, bool move) {
     MString const source = Join(from.display, entry.name);
     MString const target = Join(to.display, entry.name);
     if (entry.folder) {
-      Descriptor in(openat(from.fd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      Descriptor in(MFileSystem::OpenReadableFolderNoFollow(from.fd, entry.name.c_str()));
       if (in.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", source);
       Descriptor out;
       Place const inner = OpenTargetFolderAt(to, entry.name, target, out);
@@ -332,7 +332,7 @@ void CopyOrMove(MString const& source, MString const& target, bool move) {
       if (unlinkat(parent.Get(), name.c_str(), 0) != 0) MThrow(0, "Could not delete file \"{0}\".", source);
       return;
     }
-    Descriptor in(openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor in(MFileSystem::OpenReadableFolderNoFollow(parent.Get(), name.c_str()));
     if (in.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", corrected);
     Descriptor out;
     Place const to = OpenTopTarget(target, out);
@@ -348,7 +348,7 @@ void CopyOrMove(MString const& source, MString const& target, bool move) {
   }
   std::string s;
   Descriptor in;
-  if (ToSystemPath(corrected, s)) in.Reset(open(s.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (ToSystemPath(corrected, s)) in.Reset(MFileSystem::OpenReadableFolderNoFollow(AT_FDCWD, s.c_str()));
   if (in.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", corrected);
   Descriptor out;
   Place const to = OpenTopTarget(target, out);
@@ -365,7 +365,7 @@ bool SameIdentity(struct stat const& a, struct stat const& b) { return a.st_dev 
 
 // The names in an open folder, but "." and ".."; false with errno when it cannot be read.
 bool ReadNames(int folder, std::vector<std::string>& names) {
-  int const copy = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int const copy = MFileSystem::OpenReadableFolder(folder, ".");
   DIR* listing = copy >= 0 ? fdopendir(copy) : nullptr;
   if (!listing) {
     int const error = errno;
@@ -402,7 +402,7 @@ public:
   // The folder named entry in the folder open (the parent for the top), as the next level.
   bool Descend(int from, std::string const& entry, struct stat const& st) {
     std::string const path = relative_.empty() ? entry : relative_ + "/" + entry;
-    MFileSystem::Descriptor folder(openat(from, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    MFileSystem::Descriptor folder(MFileSystem::OpenReadableFolderNoFollow(from, entry.c_str()));
     struct stat opened;
     if (folder.Get() < 0) return Fail(path, true, errno);
     if (fstat(folder.Get(), &opened) != 0 || !SameIdentity(opened, st)) return Fail(path, true, ESTALE);
@@ -446,7 +446,7 @@ private:
       current_.Reset();
       relative_.clear();
     } else {
-      MFileSystem::Descriptor up(openat(current_.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      MFileSystem::Descriptor up(MFileSystem::OpenReadableFolder(current_.Get(), ".."));
       struct stat st;
       if (up.Get() < 0 || fstat(up.Get(), &st) != 0 || !SameIdentity(st, levels_.back().st))
         return Fail(relative_, true, ESTALE);

@@ -1,12 +1,16 @@
 #include "io/MUserRights.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -18,6 +22,7 @@
 namespace {
 
 struct UserGroupsSeam : MTestSeam<UserGroupsSeam, std::pair<uid_t, std::vector<gid_t>>> {};
+struct AccessStandInSeam : MTestSeam<AccessStandInSeam, bool> {};
 
 // setfsuid and setfsgid answer with the id before the call whether or not they changed it; an id
 // they refuse (-1) changes nothing and reads the current one.
@@ -65,6 +70,23 @@ std::vector<gid_t> GroupsOf(uid_t uid, gid_t gid) {
   return Sorted(std::move(groups));
 }
 
+// The kernel's rule for write and search rights, by the folder's mode: the C library's stand-in
+// for faccessat2 judges by the effective user, and so offers root's rights to a thread that took a
+// user's. Access control lists are not read.
+int StandInRefusal(char const* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return errno;
+  struct statvfs volume;
+  if (statvfs(path, &volume) == 0 && (volume.f_flag & ST_RDONLY)) return EROFS;
+  uid_t const user = MUserRights::FileUser();
+  if (user == 0) return S_ISDIR(st.st_mode) || (st.st_mode & 0111) ? 0 : EACCES;
+  std::vector<gid_t> const groups = ThreadGroups();
+  bool const inGroup =
+      st.st_gid == CurrentFileGroup() || std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
+  mode_t const bits = st.st_uid == user ? st.st_mode >> 6 : inGroup ? st.st_mode >> 3 : st.st_mode;
+  return (bits & 3) == 3 ? 0 : EACCES;
+}
+
 [[noreturn]] void CannotTake(uid_t uid) {
   MThrow(0, "Cannot act with the rights of user {0}: this process may not take them.", static_cast<long long>(uid));
 }
@@ -93,9 +115,21 @@ MUserRights::MUserRights(uid_t uid, gid_t gid) {
 
 #if M_TEST_SEAMS
 void MSetUserGroupsForTests(uid_t uid, std::vector<gid_t> const& groups) { UserGroupsSeam::Set({uid, groups}); }
+void MUseAccessStandInForTests(bool standIn) { AccessStandInSeam::Set(standIn); }
 #endif
 
 uid_t MUserRights::FileUser() { return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); }
+
+// faccessat2 with AT_EACCESS judges with the thread's file user and groups.
+int MUserRights::WriteRefusal(char const* path) {
+#ifdef SYS_faccessat2
+  if (!AccessStandInSeam::Get()) {
+    if (syscall(SYS_faccessat2, AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0) return 0;
+    if (errno != ENOSYS) return errno;
+  }
+#endif
+  return StandInRefusal(path);
+}
 
 MUserRights::~MUserRights() { GiveBack(); }
 

@@ -26,6 +26,10 @@ public:
   // The user whose file rights this thread has (a root process may have taken a user's).
   static uid_t FileUser();
 
+  // Why this thread, with its file user and groups, may not make entries in the folder at path
+  // (an errno: EACCES, EROFS, ENOENT, ...), or 0 when it may.
+  static int WriteRefusal(char const* path);
+
 private:
   void GiveBack();
 

@@ -79,11 +79,8 @@ void ShowFailure(MString const& message, MControl* parent) {
   if (!message.IsEmpty()) MShowError(MContent(message, MContent::SingleLine), parent);
 }
 
-// Asked with the acting user's rights, so the kernel answers for them (faccessat with the
-// effective ids looks at the file-system ones).
-bool MayWriteIn(std::string const& folder) {
-  return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-}
+// Asked with the acting user's rights, which the caller holds.
+bool MayWriteIn(std::string const& folder) { return MUserRights::WriteRefusal(folder.c_str()) == 0; }
 
 // The entry may leave its folder: the user may change the folder and, in a sticky one (/tmp), owns
 // the entry or the folder.

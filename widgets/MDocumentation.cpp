@@ -6,6 +6,7 @@
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "core/MTranslator.h"
+#include "core/MUTF8Forms.h"
 #include "draw/MBitmap.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
@@ -53,10 +54,9 @@ MString Ascii(MString const& text) {
       out.AddCharacters(text[i], 1);
       continue;
     }
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < n && text[i + 1].code >= 0xDC00 && text[i + 1].code < 0xE000) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1].code - 0xDC00);
-      ++i;
-    }
+    int length = 1;
+    code = static_cast<unsigned>(MUTF8Forms::CodePointAt(text, i, n, length));
+    i += length - 1;
     out << MString::Printf("&#%u;", code);
   }
   return out;

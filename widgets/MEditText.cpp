@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/MUTF8Forms.h"
 #include "draw/MDrawer.h"
 #include "draw/MFont.h"
 #include "gui/MRenderer.h"
@@ -202,8 +203,15 @@ int CodePointStart(MString const& text, int index) {
   return index > 0 && text[index].IsLowSurrogate() && text[index - 1].IsHighSurrogate() ? index - 1 : index;
 }
 
+long CodePointAt(MString const& text, int index) {
+  int length = 1;
+  return MUTF8Forms::CodePointAt(text, index, text.GetLength(), length);
+}
+
 int CodePointLength(MString const& text, int index) {
-  return index + 1 < text.GetLength() && text[index].IsHighSurrogate() && text[index + 1].IsLowSurrogate() ? 2 : 1;
+  int length = 1;
+  MUTF8Forms::CodePointAt(text, index, text.GetLength(), length);
+  return length;
 }
 
 // A code point that stays with the one before it: a combining mark, a joiner, a skin tone
@@ -211,14 +219,15 @@ int CodePointLength(MString const& text, int index) {
 bool Extends(MString const& text, int index) {
   MChar const c = text[index];
   if (c.IsCombiningMark() || c.code == ZeroWidthJoiner) return true;
-  return c.code == 0xD83C && CodePointLength(text, index) == 2 && text[index + 1].code >= 0xDFFB &&
-         text[index + 1].code <= 0xDFFF;
+  long const code = CodePointAt(text, index);
+  return code >= 0x1F3FB && code <= 0x1F3FF;
 }
 
 // A regional indicator (U+1F1E6-U+1F1FF) at index: two of them make one flag.
 bool IsRegionalIndicator(MString const& text, int index) {
-  return index >= 0 && text[index].code == 0xD83C && CodePointLength(text, index) == 2 &&
-         text[index + 1].code >= 0xDDE6 && text[index + 1].code <= 0xDDFF;
+  if (index < 0) return false;
+  long const code = CodePointAt(text, index);
+  return code >= 0x1F1E6 && code <= 0x1F1FF;
 }
 
 }  // namespace

@@ -160,3 +160,53 @@ TEST(MUserRightsTest, RightsThatCannotBeTakenThrowAndLeaveTheThreadAsItWas) {
 }
 
 }  // namespace
+
+// Whether a thread may make entries in a folder is judged with its file user and groups, by the
+// kernel and by the stand-in for kernels without faccessat2 alike: the C library's stand-in judged
+// by the effective user, root, and let every thread of a root process write everywhere.
+TEST(MUserRightsTest, WriteRefusalJudgesWithTheThreadsFileUserAndGroups) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  MTempFolder temp;
+  ASSERT_EQ(chmod(temp.Path().c_str(), 0755), 0);
+  struct Folder {
+    char const* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+  } const folders[] = {
+      {"roots", 0, 0, 0755}, {"own", 4001, 4001, 0755},         {"group", 0, 4005, 0770},
+      {"open", 0, 0, 0777},  {"ownReadOnly", 4001, 4001, 0555},
+  };
+  for (Folder const& f : folders) {
+    std::string const path = temp.At(f.name);
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    ASSERT_EQ(chown(path.c_str(), f.owner, f.group), 0);
+    ASSERT_EQ(chmod(path.c_str(), f.mode), 0);
+  }
+  struct Case {
+    char const* folder;
+    std::vector<gid_t> others;  // the user's further groups; none: the thread keeps root's rights
+    int refusal;
+    bool asRoot = false;
+  } const cases[] = {
+      {"roots", {}, EACCES},     {"own", {}, 0},         {"group", {4005}, 0},
+      {"group", {4004}, EACCES}, {"open", {}, 0},        {"ownReadOnly", {}, EACCES},
+      {"missing", {}, ENOENT},   {"roots", {}, 0, true}, {"ownReadOnly", {}, 0, true},
+  };
+  for (bool const standIn : {false, true}) {
+    MUseAccessStandInForTests(standIn);
+    for (Case const& c : cases) {
+      std::string const label = std::string(c.folder) + (c.asRoot ? " as root" : "") + (standIn ? ", stand-in" : "");
+      std::string const path = temp.At(c.folder);
+      if (c.asRoot) {
+        EXPECT_EQ(MUserRights::WriteRefusal(path.c_str()), c.refusal) << label;
+        continue;
+      }
+      MSetUserGroupsForTests(4001, c.others);
+      MUserRights rights(4001, 4001);
+      EXPECT_EQ(MUserRights::WriteRefusal(path.c_str()), c.refusal) << label;
+    }
+  }
+  MUseAccessStandInForTests(false);
+  MSetUserGroupsForTests(4001, {});
+}
