@@ -338,6 +338,7 @@ void MProcessingSetupPage::Install() {
   }
   engine.transaction = nullptr;
   window.skippedFiles = engine.GetSkippedFiles();
+  window.leftBackup = transaction.LeftBackup();
   // Registered once the installation stands: a failed one leaves no entry behind.
   StoreInstallation(MInstallationKey(root));
 }

@@ -933,6 +933,48 @@ TEST_F(ProcessingPageTest, AFailureAfterTheCommitsMarkSaysTheInstallationHasTake
   for (auto const& [path, content] : enginetest::Snapshot(T())) EXPECT_EQ(path.find(".msetup-"), std::string::npos) << path;
 }
 
+// An old copy the commit cannot remove (the system refuses it) leaves the installation standing:
+// the success page says where the copy is and that the next run removes it, and the journal stays
+// for that run. The same installation again succeeds over it and leaves no copy and no journal.
+TEST_F(ProcessingPageTest, AnOldCopyTheCommitCannotRemoveIsToldAndTheNextRunRemovesIt) {
+  std::string const definition =
+      R"(<setup name="P"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"
+      R"(<file name="a.txt" op="create" content="{V} a"/></files>)"
+      R"(<onsuccess><info type="success"/></onsuccess><onerror><info type="error"/></onerror></setup>)";
+  auto version = [&](char const* v) { return Replace(definition, "{V}", v); };
+  auto successText = [](MSetupWindow& window) {
+    return Replace(Text(dynamic_cast<MInfoSetupPage&>(*window.currentPage).infoText->GetContent().GetText()),
+                   "&quot;", "\"");
+  };
+  auto oldCopies = [&] {
+    std::vector<std::string> found;
+    for (auto const& [path, content] : enginetest::Snapshot(T()))
+      if (path.find(".msetup-old") != std::string::npos) found.push_back(path);
+    return found;
+  };
+  ASSERT_EQ(Text(Wizard(version("old"))->currentPage->ID), "onsuccess");
+  MSetCommitStepForTests([](char what, int index) { return what == 'O' && index == 0 ? EPERM : 0; });
+  auto window = Wizard(version("new"));
+  MSetCommitStepForTests(nullptr);
+  ASSERT_EQ(Text(window->currentPage->ID), "onsuccess");
+  EXPECT_EQ(temp.ReadFile("t/d/a.txt"), "new a");
+  std::vector<std::string> const left = oldCopies();
+  ASSERT_EQ(left.size(), 1u);
+  std::string const told = successText(*window);
+  std::string const sentence = "<p>An old copy of a replaced file was left at \"" + T() + "/" + left[0] +
+                               "\"; the next run of the installer removes it.";
+  EXPECT_EQ(told.substr(told.size() - std::min(told.size(), sentence.size())), sentence) << told;
+  EXPECT_TRUE(temp.Present("t/d/setup.state.journal"));
+  window.reset();
+
+  auto again = Wizard(version("new"));
+  ASSERT_EQ(Text(again->currentPage->ID), "onsuccess");
+  EXPECT_EQ(successText(*again).find("An old copy"), std::string::npos);
+  EXPECT_EQ(oldCopies(), std::vector<std::string>{});
+  EXPECT_FALSE(temp.Present("t/d/setup.state.journal"));
+  EXPECT_EQ(temp.ReadFile("t/d/a.txt"), "new a");
+}
+
 TEST_F(ProcessingPageTest, AnInstallationOverAnEarlierOneKeepsWhatThatOneInstalled) {
   std::string const definition =
       R"(<setup name="Demo Product"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"
