@@ -573,6 +573,54 @@ TEST_F(ProcessingPageTest, TheFolderPageTakesBackWhatAStoppedRunLeftBeforeJudgin
   EXPECT_EQ(temp.Names("t/Demo/Product"), std::vector<std::string>{"setup.state.lock"});
 }
 
+// A fresh run's main folder and the folders above it appear at once, holding the run's lock file
+// and journal: a run stopped while it makes them leaves them only under the staged name beside
+// the outermost. The next run making them takes that back and records the folders as its own, so
+// that its uninstaller removes them; a staged name that holds anything else stays as it is.
+TEST_F(ProcessingPageTest, AFreshRunStoppedWhileMakingItsFoldersLeavesNoFolderTakenForTheUsers) {
+  std::string const definition =
+      R"(<setup name="P"><directory id="d" name="D" path="{T}/Demo/Product"/>)"
+      R"(<files enabled="1" destination="{d}"><file name="a.txt" op="create" content="a"/></files>)"
+      R"(<onerror><info type="error"/></onerror></setup>)";
+  struct Row {
+    char const* what;
+    std::vector<std::string> left;  // below t/; a name ending in '/' is a folder
+    bool stays;                     // no run's: it stays beside the installation
+  } const rows[] = {
+      {"stopped as it made the outermost folder", {".Demo.msetup-new/"}, false},
+      {"stopped as it made the one inside", {".Demo.msetup-new/Product/"}, false},
+      {"stopped before they took their place",
+       {".Demo.msetup-new/Product/setup.state.lock", ".Demo.msetup-new/Product/setup.state.journal"},
+       false},
+      {"a file of someone's at the staged name", {".Demo.msetup-new/Product/notes.txt"}, true},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    std::filesystem::create_directories(T());
+    for (std::string const& item : row.left)
+      if (item.back() == '/')
+        std::filesystem::create_directories(temp.At("t/" + item));
+      else
+        temp.WriteFile("t/" + item, item.find(".journal") != std::string::npos ? "msetup-journal 2\n" : "");
+    boxes.clear();
+    auto window = Wizard(definition);
+    EXPECT_NE(window->currentPage, window->errorPage);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    std::vector<std::string> expected{"Demo"};
+    if (row.stays) expected.insert(expected.begin(), ".Demo.msetup-new");
+    EXPECT_EQ(temp.Names("t"), expected);
+    if (row.stays) EXPECT_TRUE(temp.Present("t/.Demo.msetup-new/Product/notes.txt"));
+    EXPECT_EQ(temp.ReadFile("t/Demo/Product/a.txt"), "a");
+    MXmlItem record;
+    record.Load(temp.M("t/Demo/Product/setup.state"));
+    std::string listed;
+    for (std::string const& folder : MMadeFolders::Get(record)) listed += folder + " ";
+    EXPECT_EQ(listed, T() + "/Demo " + T() + "/Demo/Product ");
+  }
+}
+
 // Over an earlier installer copy, the copy takes its place only when the installation stands: a
 // failed run leaves the earlier one byte for byte, a run that stands replaces its files.
 TEST_F(ProcessingPageTest, AFailedRunLeavesAnEarlierInstallerCopyAsItWas) {
