@@ -215,6 +215,8 @@ MString MInfoSetupPage::GetInfoContent(MXmlItem& info, MString& title) {
                           .arg(product)
                           .arg(MMarkup::EscapeText(MPathFormat<0>::ExtractPath(copy))));
     AddSkippedFiles(text);
+    if (!GetSetupWindow().leftBackup.IsEmpty())
+      text << "<p>" << MMarkup::EscapeText(MBackupLeftText(GetSetupWindow().leftBackup));
     return text;
   }
   if (IsKeyword(type, "error")) {

@@ -1,8 +1,11 @@
 #include "installer/MInstallationFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +21,13 @@
 #include "core/MUTF8Forms.h"
 #include "installer/MInvisibleCharacters.h"
 #include "installer/MSetupDefinition.h"
+#include "installer/MSetupEntryKinds.h"
+#include "installer/MSetupJournal.h"
+#include "installer/MSetupTransaction.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
+#include "io/MInstallationNames.h"
+#include "io/MPathFormat.h"
 #include "io/MPathSteps.h"
 #include "io/MUserRights.h"
 #include "io/MXmlItem.h"
@@ -99,6 +107,128 @@ std::vector<std::string> Missing(MString const& folder) {
 
 MString Formatted(char const* text, std::string const& folder) {
   return MStringFormatter(MTranslated(text)).arg(MShownFolder(MFileSystem::FromSystemPath(folder.c_str()))).GetString();
+}
+
+// The entries of an open folder but "." and "..", up to three: more tell nothing more here.
+std::vector<std::string> FirstEntries(int folder) {
+  std::vector<std::string> names;
+  int const own = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  DIR* listing = own >= 0 ? fdopendir(own) : nullptr;
+  if (!listing) {
+    if (own >= 0) close(own);
+    names.assign(3, std::string());  // not to be judged
+    return names;
+  }
+  while (dirent const* entry = readdir(listing)) {
+    std::string const name = entry->d_name;
+    if (name != "." && name != ".." && names.size() < 3) names.push_back(name);
+  }
+  closedir(listing);
+  return names;
+}
+
+// What a run that makes its main folder puts in it before the folder appears: its lock file (an
+// empty file) and its journal, which lists the folders made.
+struct RunEntries {
+  std::string lock, journal;
+};
+
+// Removes what a staging of folders (MakeStaged) stopped half way leaves below an open folder at
+// depth: the chain of folders, the deepest holding nothing or the run's entries, its lock file no
+// run holds. False, with what is there left as it is, when it holds anything else.
+bool RemoveStagedContent(int folder, std::vector<std::string> const& chain, std::size_t depth,
+                         RunEntries const& entries) {
+  std::vector<std::string> const names = FirstEntries(folder);
+  auto const opened = [folder](std::string const& name) {
+    return MFileSystem::Descriptor(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  };
+  if (depth < chain.size()) {
+    if (names.empty()) return true;
+    if (names.size() != 1 || names[0] != chain[depth]) return false;
+    MFileSystem::Descriptor inner(openat(folder, names[0].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return inner.Get() >= 0 && RemoveStagedContent(inner.Get(), chain, depth + 1, entries) &&
+           unlinkat(folder, names[0].c_str(), AT_REMOVEDIR) == 0;
+  }
+  if (names.size() > 2) return false;
+  for (std::string const& name : names)
+    if (name != entries.lock && name != entries.journal) return false;
+  // The lock first: held, it is a run making the same folders now.
+  MFileSystem::Descriptor lock;
+  struct stat st;
+  if (std::find(names.begin(), names.end(), entries.lock) != names.end()) {
+    lock = opened(entries.lock);
+    if (lock.Get() < 0 || fstat(lock.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 ||
+        flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
+      return false;
+  }
+  if (std::find(names.begin(), names.end(), entries.journal) != names.end()) {
+    MFileSystem::Descriptor const journal = opened(entries.journal);
+    if (journal.Get() < 0 || fstat(journal.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        unlinkat(folder, entries.journal.c_str(), 0) != 0)
+      return false;
+  }
+  return lock.Get() < 0 || unlinkat(folder, entries.lock.c_str(), 0) == 0;
+}
+
+// Removes the staged folders at the name in parent as RemoveStagedContent judges them.
+bool RemoveStaged(int parent, std::string const& staged, std::vector<std::string> const& chain,
+                  RunEntries const& entries) {
+  MFileSystem::Descriptor top(openat(parent, staged.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return top.Get() >= 0 && RemoveStagedContent(top.Get(), chain, 0, entries) &&
+         unlinkat(parent, staged.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// An entry of the deepest staged folder made with its text; the hand-over goes by its final path.
+bool MakeEntry(int folder, std::string const& name, std::string const& path, int mode, std::string const& text) {
+  MFileSystem::Descriptor file(MFileSystem::CreateFileAt(folder, name, path, O_WRONLY, mode, false));
+  if (file.Get() < 0) return false;
+  for (std::size_t done = 0; done < text.size();) {
+    ssize_t const n = write(file.Get(), text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The missing folders (normalized, outermost first) made at once, with the run's entries in the
+// deepest: made below the staged name of the outermost beside it, then renamed into place. A run
+// stopped on the way leaves them only at that name, which the next run making them takes back;
+// once in place, the journal tells the next run that they are the stopped run's, never the
+// user's. False, with nothing left, when they cannot be made so.
+bool MakeStaged(std::vector<std::string> const& missing, RunEntries const& entries) {
+  std::string topName;
+  MFileSystem::Descriptor parent(MFileSystem::OpenParent(missing[0], topName));
+  if (parent.Get() < 0) return false;
+  std::string staged;
+  if (!MFileSystem::ToSystemPath(MSetupTransaction::TempName(MFileSystem::FromSystemPath(topName.c_str())), staged))
+    return false;
+  std::vector<std::string> chain;
+  for (std::size_t i = 1; i < missing.size(); ++i) chain.push_back(missing[i].substr(missing[i].rfind('/') + 1));
+  std::string journal = MSetupJournal::HeadLine();
+  try {
+    for (std::string const& at : missing) MSetupJournal::AppendLine(journal, {MSetupEntryKinds::Folder, at});
+  } catch (MException&) {
+    return false;  // a path no journal line takes: the making one by one tells of it
+  }
+  struct stat st;
+  if (fstatat(parent.Get(), staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !(S_ISDIR(st.st_mode) && RemoveStaged(parent.Get(), staged, chain, entries)))
+    return false;
+  if (!MFileSystem::MakeFolderAt(parent.Get(), staged, missing[0], nullptr)) return false;
+  MFileSystem::Descriptor at(openat(parent.Get(), staged.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  bool made = at.Get() >= 0;
+  for (std::size_t i = 0; made && i < chain.size(); ++i) {
+    made = MFileSystem::MakeFolderAt(at.Get(), chain[i], missing[i + 1], nullptr);
+    if (made) at.Reset(openat(at.Get(), chain[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    made = made && at.Get() >= 0;
+  }
+  std::string const folder = missing.back() + "/";
+  made = made && MakeEntry(at.Get(), entries.lock, folder + entries.lock, 0600, std::string()) &&
+         MakeEntry(at.Get(), entries.journal, folder + entries.journal, 0644, journal);
+  // Never over a folder someone else made at the name meanwhile.
+  made = made && renameat2(parent.Get(), staged.c_str(), parent.Get(), topName.c_str(), RENAME_NOREPLACE) == 0;
+  if (!made) RemoveStaged(parent.Get(), staged, chain, entries);
+  return made;
 }
 
 MString const MadeFoldersName("madefolders");
@@ -246,11 +376,26 @@ void Start(MXmlItem& record) { record.GetSubItem(MadeFoldersName); }
 
 bool IsListed(MXmlItem const& record) { return record.GetExistingSubItem(MadeFoldersName) != nullptr; }
 
-void Make(MString const& folder, MXmlItem& record, std::function<void(MString const&)> const& beforeMaking) {
+void Make(MString const& folder, MXmlItem& record, std::function<void(MString const&)> const& beforeMaking,
+          MString const& runRecord) {
   std::vector<std::string> const missing = Missing(folder);
   if (beforeMaking)
     for (std::string const& at : missing) beforeMaking(MFileSystem::FromSystemPath(at.c_str()));
   MXmlItem& list = *record.GetSubItem(MadeFoldersName);
+  auto const listMade = [&list](std::string const& at) {
+    MString const path = MFileSystem::FromSystemPath(at.c_str());
+    if (!list.GetExistingSubItem(FolderName, PathName, path))
+      (new MXmlItem(list, FolderName))->SetAttribute(PathName, path);
+  };
+  RunEntries entries;
+  if (!runRecord.IsEmpty() && !missing.empty() &&
+      MFileSystem::ToSystemPath(MPathFormat<0>::ExtractFileName(MInstallationNames::LockOf(runRecord)), entries.lock) &&
+      MFileSystem::ToSystemPath(MPathFormat<0>::ExtractFileName(MSetupTransaction::JournalPath(runRecord)),
+                                entries.journal) &&
+      MakeStaged(missing, entries)) {
+    for (std::string const& at : missing) listMade(at);
+    return;
+  }
   // A folder is the installation's only where its own mkdir made it: one that someone else made
   // since the look above is theirs.
   for (std::string const& at : missing) {
@@ -258,10 +403,7 @@ void Make(MString const& folder, MXmlItem& record, std::function<void(MString co
     MFileSystem::Descriptor parent(MFileSystem::OpenParent(at, name));
     bool existing = false;
     if (parent.Get() < 0 || !MFileSystem::MakeFolderAt(parent.Get(), name, at, &existing)) break;
-    if (existing) continue;
-    MString const path = MFileSystem::FromSystemPath(at.c_str());
-    if (!list.GetExistingSubItem(FolderName, PathName, path))
-      (new MXmlItem(list, FolderName))->SetAttribute(PathName, path);
+    if (!existing) listMade(at);
   }
   // The rest, or the error that names the folder that could not be made.
   MFile::CreatePath(folder);

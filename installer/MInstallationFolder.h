@@ -61,8 +61,13 @@ std::vector<MString> MMissingFolders(MString const& folder);
 namespace MMadeFolders {
 // Makes the folder with every missing folder above it and adds those it made to the record;
 // beforeMaking, when given, first gets each folder about to be made, outermost first (a journal
-// lists them). Throws the making's MException ("Could not create path \"{0}\".").
-void Make(MString const& folder, MXmlItem& record, std::function<void(MString const&)> const& beforeMaking = {});
+// lists them). With runRecord (the record the run writes in the folder), the missing folders
+// appear at once holding the run's lock file and its journal, which lists them: a run stopped at
+// any point leaves no empty folder the next run would take for the user's (before they appear,
+// it leaves them under a staged name beside them, which the next making takes back). Throws the
+// making's MException ("Could not create path \"{0}\".").
+void Make(MString const& folder, MXmlItem& record, std::function<void(MString const&)> const& beforeMaking = {},
+          MString const& runRecord = MString());
 // Starts the list: from now on the record says which folders were made, none so far.
 void Start(MXmlItem& record);
 bool IsListed(MXmlItem const& record);

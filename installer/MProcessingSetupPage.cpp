@@ -166,7 +166,10 @@ bool MProcessingSetupPage::MakeFolders(MPointerList<MXmlItem> const& directories
       if (first) mainPath = path;
       first = false;
       window.AddPathMacro(GetRequired(directory, MString("id")), path);
-      MMadeFolders::Make(path, root, [this](MString const& folder) { JournalFolder(folder); });
+      // The main folder appears with the run's lock file and journal in it: a run stopped before
+      // it took the lock leaves no empty folder that the next run would take for the user's.
+      MMadeFolders::Make(path, root, [this](MString const& folder) { JournalFolder(folder); },
+                         main ? MInstallationRecord::PathIn(path) : MString());
       // The other folders are made only by the run that holds the lock.
       if (main && !(mayWrite_ = TakeLock())) return true;
     } catch (MException& e) {
@@ -338,6 +341,7 @@ void MProcessingSetupPage::Install() {
   }
   engine.transaction = nullptr;
   window.skippedFiles = engine.GetSkippedFiles();
+  window.leftBackup = transaction.LeftBackup();
   // Registered once the installation stands: a failed one leaves no entry behind.
   StoreInstallation(MInstallationKey(root));
 }

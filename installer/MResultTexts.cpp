@@ -74,6 +74,13 @@ MString MUnfinishedText(MFailedRun run, MString const& cause, MString const& fol
   return text;
 }
 
+MString MBackupLeftText(MString const& path) {
+  return MStringFormatter(MTranslated("An old copy of a replaced file was left at \"{0}\"; the next run of the installer "
+                                      "removes it."))
+      .arg(path)
+      .GetString();
+}
+
 MStringList MSkippedFilesLines(MStringList const& skipped) {
   MStringList lines;
   if (skipped.GetCount() == 0) return lines;

@@ -30,6 +30,10 @@ MString MFailureText(MFailedRun run, MString const& cause, bool nothingLeft, MSt
 // effect in folder and that the next run finishes what is left (the commit's journal stays).
 MString MUnfinishedText(MFailedRun run, MString const& cause, MString const& folder, MString const& name = MString());
 
+// The sentence added to the end of a run that stands when an old copy of a file it replaced could
+// not be removed (path: the first one left): the run's journal stays, and the next run removes it.
+MString MBackupLeftText(MString const& path);
+
 // The files the user chose to skip with Ignore, as lines of a result: the sentence, then each
 // file (the first MShownSkippedFiles of them) and how many more. None for none.
 inline constexpr int MShownSkippedFiles = 20;

@@ -117,6 +117,9 @@ public:
   // is nothing to give up: false, the journal left to the next run.
   bool GiveUp();
   bool IsCommitted() const { return committed_; }
+  // The first backup (by name) a commit that stands could not remove; empty when none was left.
+  // The next run that takes the lock removes it.
+  MString const& LeftBackup() const { return leftBackup_; }
   // A run that takes its last steps itself (an uninstallation): once they are listed (AddRemoval
   // in the order they are taken; AddFolders for the folders that hold the journal, which the
   // next run takes as its own; AddFolderIdentity for the folders they lie in), the mark goes to
@@ -192,6 +195,7 @@ private:
   std::unique_ptr<MVolumeSync> volumes_;
   bool committed_ = false;
   bool finished_ = false;
+  MString leftBackup_;
   // A commit that failed and was undone: whether nothing it listed stayed.
   bool whole_ = true;
 };

@@ -233,9 +233,10 @@ std::string UnsyncedText(int error) {
 // as the mark was before the renames, so that the journal goes only once the disk has the commit
 // (unsynced gets the errno when it did not). Stops at the first rename that fails (failed tells
 // it), leaving the rest to the undo: nothing after it is taken. Returns false when a backup of the
-// run's could not be removed (named in the log): the journal stays until the next run removes it.
+// run's could not be removed (named in the log, the first by name in firstKept): the journal stays
+// until the next run removes it.
 bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log,
-            int* unsynced) {
+            int* unsynced, std::string* firstKept) {
   FolderIdentities const identities(entries);
   Kinds::Committing commit(identities, log);
   if (!RunShared(Stage::Renames, entries, ProcessorShares(), commit)) {
@@ -252,6 +253,9 @@ bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
   for (auto const& [path, why] : commit.kept)
     Say(log, (std::string("Could not remove the old data (") + std::strerror(why) + "); the journal stays for the next run: ").c_str(),
         path);
+  // The removals run side by side: the least name is the same one whatever their order.
+  if (firstKept && !commit.kept.empty())
+    *firstKept = std::min_element(commit.kept.begin(), commit.kept.end())->first;
   RunStageInOrder(Stage::Removals, entries, commit);
   RunStageInOrder(Stage::Changes, entries, commit);
   int error = SeamError('S', 0);
@@ -310,7 +314,9 @@ void MSetupTransaction::Commit() {
   int unsynced = 0;
   bool removed = true;
   try {
-    removed = Finish(entries_, failed, log_, &unsynced);
+    std::string kept;
+    removed = Finish(entries_, failed, log_, &unsynced, &kept);
+    if (!kept.empty()) leftBackup_ = MFileSystem::FromSystemPath(kept.c_str());
   } catch (...) {
     // Past the mark nothing undoes: the journal keeps it, and the next run finishes the commit.
     finished_ = true;

@@ -252,7 +252,7 @@ bool CutMarkAndUndo(int journal, off_t markAt, std::string const& journalPath, s
                     std::function<void(MString const&)> const& log, std::vector<std::string>* kept = nullptr);
 // Takes the commit's stages after its mark (see MSetupTransactionCommit.cpp).
 bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log,
-            int* unsynced = nullptr);
+            int* unsynced = nullptr, std::string* firstKept = nullptr);
 // What the log says of a commit whose renames the disk did not take (error), before the journal.
 std::string UnsyncedText(int error);
 // The sync of a volume the run writes on, on the thread that starts the disk early.

@@ -92,6 +92,9 @@ public:
   // The files the user chose to leave out when they could not be written (Ignore); the success
   // page names them.
   MStringList skippedFiles;
+  // An old copy of a replaced file that the installation could not remove (the first one); the
+  // success page tells that the next run removes it.
+  MString leftBackup;
   // The run reached its error page: the installation failed or could not start.
   bool failed = false;
   int showComponents = 0;

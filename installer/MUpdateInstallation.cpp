@@ -347,6 +347,7 @@ void MUpdateInstallerWindow::CommitEntry(MXmlItem& entry, bool package, MLargeRe
     throw;
   }
   entryCommitted_ = true;
+  if (leftBackup.IsEmpty()) leftBackup = transaction.LeftBackup();
 }
 
 void MUpdateInstallerWindow::NoteInstalled(MString const& name, MXmlItem const& record,

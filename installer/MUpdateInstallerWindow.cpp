@@ -484,6 +484,7 @@ void MUpdateInstallerWindow::AddInstalledNotes(MString& text) {
   for (int i = 0; i < skippedFiles.GetCount(); ++i) shown.Add(MShownFolder(skippedFiles[i]));
   MStringList const lines = MSkippedFilesLines(shown);
   for (int i = 0; i < lines.GetCount(); ++i) text << (i > 0 ? "\n" : "\n\n") << lines[i];
+  if (!leftBackup.IsEmpty()) text << "\n\n" << MBackupLeftText(MShownFolder(leftBackup));
 }
 
 bool MUpdateInstallerWindow::CanClose() {

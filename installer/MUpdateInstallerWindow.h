@@ -186,6 +186,8 @@ public:
   MStringList leftOut;
   // Files of the installed entries the user chose to skip with Ignore.
   MStringList skippedFiles;
+  // The first old copy of a replaced file an installed entry could not remove.
+  MString leftBackup;
   bool stopped = false;
   // Process was refused: this run may not change the installation, and nothing was written.
   bool refused = false;

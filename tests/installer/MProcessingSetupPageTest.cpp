@@ -573,6 +573,54 @@ TEST_F(ProcessingPageTest, TheFolderPageTakesBackWhatAStoppedRunLeftBeforeJudgin
   EXPECT_EQ(temp.Names("t/Demo/Product"), std::vector<std::string>{"setup.state.lock"});
 }
 
+// A fresh run's main folder and the folders above it appear at once, holding the run's lock file
+// and journal: a run stopped while it makes them leaves them only under the staged name beside
+// the outermost. The next run making them takes that back and records the folders as its own, so
+// that its uninstaller removes them; a staged name that holds anything else stays as it is.
+TEST_F(ProcessingPageTest, AFreshRunStoppedWhileMakingItsFoldersLeavesNoFolderTakenForTheUsers) {
+  std::string const definition =
+      R"(<setup name="P"><directory id="d" name="D" path="{T}/Demo/Product"/>)"
+      R"(<files enabled="1" destination="{d}"><file name="a.txt" op="create" content="a"/></files>)"
+      R"(<onerror><info type="error"/></onerror></setup>)";
+  struct Row {
+    char const* what;
+    std::vector<std::string> left;  // below t/; a name ending in '/' is a folder
+    bool stays;                     // no run's: it stays beside the installation
+  } const rows[] = {
+      {"stopped as it made the outermost folder", {".Demo.msetup-new/"}, false},
+      {"stopped as it made the one inside", {".Demo.msetup-new/Product/"}, false},
+      {"stopped before they took their place",
+       {".Demo.msetup-new/Product/setup.state.lock", ".Demo.msetup-new/Product/setup.state.journal"},
+       false},
+      {"a file of someone's at the staged name", {".Demo.msetup-new/Product/notes.txt"}, true},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    std::filesystem::create_directories(T());
+    for (std::string const& item : row.left)
+      if (item.back() == '/')
+        std::filesystem::create_directories(temp.At("t/" + item));
+      else
+        temp.WriteFile("t/" + item, item.find(".journal") != std::string::npos ? "msetup-journal 2\n" : "");
+    boxes.clear();
+    auto window = Wizard(definition);
+    EXPECT_NE(window->currentPage, window->errorPage);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    std::vector<std::string> expected{"Demo"};
+    if (row.stays) expected.insert(expected.begin(), ".Demo.msetup-new");
+    EXPECT_EQ(temp.Names("t"), expected);
+    if (row.stays) EXPECT_TRUE(temp.Present("t/.Demo.msetup-new/Product/notes.txt"));
+    EXPECT_EQ(temp.ReadFile("t/Demo/Product/a.txt"), "a");
+    MXmlItem record;
+    record.Load(temp.M("t/Demo/Product/setup.state"));
+    std::string listed;
+    for (std::string const& folder : MMadeFolders::Get(record)) listed += folder + " ";
+    EXPECT_EQ(listed, T() + "/Demo " + T() + "/Demo/Product ");
+  }
+}
+
 // Over an earlier installer copy, the copy takes its place only when the installation stands: a
 // failed run leaves the earlier one byte for byte, a run that stands replaces its files.
 TEST_F(ProcessingPageTest, AFailedRunLeavesAnEarlierInstallerCopyAsItWas) {
@@ -931,6 +979,48 @@ TEST_F(ProcessingPageTest, AFailureAfterTheCommitsMarkSaysTheInstallationHasTake
   EXPECT_NE(again->currentPage, again->errorPage);
   EXPECT_FALSE(temp.Present("t/d/setup.state.journal"));
   for (auto const& [path, content] : enginetest::Snapshot(T())) EXPECT_EQ(path.find(".msetup-"), std::string::npos) << path;
+}
+
+// An old copy the commit cannot remove (the system refuses it) leaves the installation standing:
+// the success page says where the copy is and that the next run removes it, and the journal stays
+// for that run. The same installation again succeeds over it and leaves no copy and no journal.
+TEST_F(ProcessingPageTest, AnOldCopyTheCommitCannotRemoveIsToldAndTheNextRunRemovesIt) {
+  std::string const definition =
+      R"(<setup name="P"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"
+      R"(<file name="a.txt" op="create" content="{V} a"/></files>)"
+      R"(<onsuccess><info type="success"/></onsuccess><onerror><info type="error"/></onerror></setup>)";
+  auto version = [&](char const* v) { return Replace(definition, "{V}", v); };
+  auto successText = [](MSetupWindow& window) {
+    return Replace(Text(dynamic_cast<MInfoSetupPage&>(*window.currentPage).infoText->GetContent().GetText()),
+                   "&quot;", "\"");
+  };
+  auto oldCopies = [&] {
+    std::vector<std::string> found;
+    for (auto const& [path, content] : enginetest::Snapshot(T()))
+      if (path.find(".msetup-old") != std::string::npos) found.push_back(path);
+    return found;
+  };
+  ASSERT_EQ(Text(Wizard(version("old"))->currentPage->ID), "onsuccess");
+  MSetCommitStepForTests([](char what, int index) { return what == 'O' && index == 0 ? EPERM : 0; });
+  auto window = Wizard(version("new"));
+  MSetCommitStepForTests(nullptr);
+  ASSERT_EQ(Text(window->currentPage->ID), "onsuccess");
+  EXPECT_EQ(temp.ReadFile("t/d/a.txt"), "new a");
+  std::vector<std::string> const left = oldCopies();
+  ASSERT_EQ(left.size(), 1u);
+  std::string const told = successText(*window);
+  std::string const sentence = "<p>An old copy of a replaced file was left at \"" + T() + "/" + left[0] +
+                               "\"; the next run of the installer removes it.";
+  EXPECT_EQ(told.substr(told.size() - std::min(told.size(), sentence.size())), sentence) << told;
+  EXPECT_TRUE(temp.Present("t/d/setup.state.journal"));
+  window.reset();
+
+  auto again = Wizard(version("new"));
+  ASSERT_EQ(Text(again->currentPage->ID), "onsuccess");
+  EXPECT_EQ(successText(*again).find("An old copy"), std::string::npos);
+  EXPECT_EQ(oldCopies(), std::vector<std::string>{});
+  EXPECT_FALSE(temp.Present("t/d/setup.state.journal"));
+  EXPECT_EQ(temp.ReadFile("t/d/a.txt"), "new a");
 }
 
 TEST_F(ProcessingPageTest, AnInstallationOverAnEarlierOneKeepsWhatThatOneInstalled) {

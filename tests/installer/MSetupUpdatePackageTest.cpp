@@ -281,4 +281,23 @@ TEST_F(UpdatePackageTest, TheInstallerCopyIsRefreshedWhileTheInstallationIsLocke
   EXPECT_FALSE(temp.Present("inst/setup.state.lock"));
 }
 
+// An old copy the update's commit cannot remove is named after the success, with the word that
+// the next run removes it; its journal stays for that run.
+TEST_F(UpdatePackageTest, AnOldCopyTheUpdateCannotRemoveIsNamedInTheResult) {
+  Register("DemoProduct");
+  std::string const bundle = Package(" name=\"Demo Product\"", std::string(" time=\"") + Later + "\"");
+  static int removals;
+  removals = 0;
+  // The first removal of an old copy is refused: the update's own record's.
+  MSetCommitStepForTests([](char what, int) { return what == 'O' && removals++ == 0 ? EPERM : 0; });
+  Process();
+  EXPECT_EQ(Run(bundle, {"root"}), 0);
+  MSetCommitStepForTests(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, std::string(Success) + "\n\nAn old copy of a replaced file was left at \"" +
+                               temp.At("inst/.setup.state.msetup-old") + "\"; the next run of the installer removes it.");
+  EXPECT_TRUE(temp.Present("inst/.setup.state.msetup-old"));
+  EXPECT_TRUE(temp.Present("inst/setup.state.journal"));
+}
+
 }  // namespace
