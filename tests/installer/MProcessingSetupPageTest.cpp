@@ -599,11 +599,12 @@ TEST_F(ProcessingPageTest, AFreshRunStoppedWhileMakingItsFoldersLeavesNoFolderTa
     std::filesystem::remove_all(temp.At("t"));
     std::filesystem::remove_all(temp.At("root"));
     std::filesystem::create_directories(T());
-    for (std::string const& item : row.left)
+    for (std::string const& item : row.left) {
       if (item.back() == '/')
         std::filesystem::create_directories(temp.At("t/" + item));
       else
         temp.WriteFile("t/" + item, item.find(".journal") != std::string::npos ? "msetup-journal 2\n" : "");
+    }
     boxes.clear();
     auto window = Wizard(definition);
     EXPECT_NE(window->currentPage, window->errorPage);
