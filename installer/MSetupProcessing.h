@@ -89,12 +89,15 @@ public:
   void CheckRun(MXmlItem& definition, MLargeResourceLibrary& library);
 
   // One line of the log when it is open; a failing write throws. Inside a file object the line
-  // waits for the object's other lines (see FlushLog).
+  // waits for the object's other lines (see SendLog).
   void Log(MString const& line);
 
   static constexpr int CopyBufferSize = 1048576;
   // Installing, a file up to this size is read whole and written behind the processing.
   static constexpr int WriteBehindLimit = 262144;
+  // Installing, the lines of a folder's files go to the log together at the folder's end, or once
+  // this much waits.
+  static constexpr std::size_t LogBatchBytes = 65536;
   // Folders nested deeper in one "files" item are refused with "Invalid file name \"{0}\"." (the
   // path of the first too deep) before anything is done in them: the walk recurses per level.
   static constexpr int MaxFolderDepth = 128;
@@ -142,6 +145,14 @@ private:
   void SizeItem(MXmlItem& item, char uninstall);
   void ProcessItem(MXmlItem& item, char uninstall);
   void MakeDestination(MXmlItem const& element);
+  // Runs the step up to RetryAttempts times with a pause after each failure; the last failure is
+  // dropped (a later step reports what is still wrong).
+  static void Retry(std::function<void()> const& step);
+  static constexpr int RetryAttempts = 10;
+  static constexpr int RetryPauseMs = 100;
+  // Of every file written: executable bundles work, and nothing the installer leaves is
+  // world-writable.
+  static constexpr int WrittenMode = 0755;
   // Lists in the transaction the folders of the path that are not there yet, outermost first.
   // Lists the files of the container that go into the held folder in one step of the journal.
   void ListFiles(MXmlItem& container, ProcessingParams const& params, MFile::HeldFolder const& held, bool fresh,
@@ -149,12 +160,16 @@ private:
   // True when the path's folder itself is about to be made.
   bool NoteNewFolders(MString const& path);
   void CheckNames(MXmlItem const& container, ProcessingParams const& params, int depth);
-  // Writes the waiting lines in one piece (installing, behind the processing, with the file read
-  // for it).
-  void FlushLog();
-  // The lines so far are in the log, and a failed write behind is told, before a wait that may
-  // be long.
-  void SettleLog();
+  // The waiting lines go to the log in one piece (installing, behind the processing, after the
+  // file read for it).
+  void SendLog();
+  // The file read for the writer behind is queued to it.
+  void QueueFileBehind();
+  // Throws a write that failed behind the processing, once the log has the lines before it.
+  void ThrowFailureBehind();
+  // Everything so far is written (the log's lines and the files behind) and a failed write behind
+  // is thrown: before a wait that may be long, and at the run's end.
+  void CompleteWrites();
   // One line of the log made of its parts (texts, numbers), each put into the log's UTF-8 as it
   // comes: no line is built twice.
   template <class... Parts>
@@ -180,10 +195,15 @@ private:
                          char rewritable, ProcessingParams const& params, FileFolder& folder);
   void WriteFile(MString const& fullPath, MString const& name, MXmlItem& file, char rewritable, FileFolder& folder);
   // The stages of WriteFile: the folder the file goes into, held (null when it cannot be made);
-  // the target opened, asking whether to retry: 1 open, 0 an existing font left alone, -1
-  // ignored; the target made, new or staged beside the old file (true).
+  // what the folder's listing found at the entry ('N', 'S'; 0: not listed or taken before); the
+  // file written over what stands (or new), its mode set; the target opened, asking whether to
+  // retry: 1 open, 0 an existing font left alone, -1 ignored; the target made, new or staged
+  // beside the old file (true).
   MFile::HeldFolder const* HoldFileFolder(MString const& fullPath, MString const& name, FileFolder& folder,
                                           MFile::HeldFolder& nested);
+  static char TakeListed(FileFolder& folder, MString const& entry);
+  void RewriteFile(MString const& fullPath, MString const& entry, MXmlItem& file, MFile::HeldFolder const* into,
+                   MFile::HeldFolder& nested, bool existed, char listed);
   int OpenTarget(MFileStream& target, MString const& fullPath, MString const& entry, MFile::HeldFolder const*& into,
                  MFile::HeldFolder& nested, bool existed, char listed);
   // listed: what the journal's listing of the folder found at the entry ('N', 'S'; 0: not listed);
@@ -221,6 +241,8 @@ private:
   long long shownFile_[2] = {-1, -1};
   MFileStream log_;
   std::string pendingLog_;
+  // Installing, the log's text queued behind so far: where a file's lines end is counted in it.
+  std::size_t logQueued_ = 0;
   // The file in process's path in the log's UTF-8: put into it once for the file's lines.
   std::string logPath_;
   // Installing, the thread that writes small files and the log behind the processing, and the

@@ -1,6 +1,7 @@
 #include "installer/MWriteBehind.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "core/MError.h"
@@ -22,8 +23,8 @@ MWriteBehind::~MWriteBehind() {
   thread_.join();
 }
 
-void MWriteBehind::Put(File& file, bool withFile, std::string& lines) {
-  std::size_t const bytes = (withFile ? file.size : 0) + lines.size();
+template <class Fill>
+void MWriteBehind::Enqueue(std::size_t bytes, Fill const& fill) {
   Item item;
   {
     std::unique_lock lock(mutex_);
@@ -37,14 +38,28 @@ void MWriteBehind::Put(File& file, bool withFile, std::string& lines) {
       item = std::move(spare_.back());
       spare_.pop_back();
     }
-    if (withFile) std::swap(item.file, file);
-    item.withFile = withFile;
-    std::swap(item.lines, lines);
+    fill(item);
     queue_.push_back(std::move(item));
     queuedBytes_ += bytes;
     if (!idle_ || queue_.size() < WakeBatch) return;
   }
   work_.notify_one();
+}
+
+MWriteBehind::File MWriteBehind::QueueFile(File file) {
+  Enqueue(file.size, [&](Item& item) {
+    std::swap(item.file, file);
+    item.withFile = true;
+  });
+  return file;
+}
+
+std::string MWriteBehind::QueueLines(std::string lines) {
+  Enqueue(lines.size(), [&](Item& item) {
+    std::swap(item.lines, lines);
+    item.withFile = false;
+  });
+  return lines;
 }
 
 void MWriteBehind::Wait() {
@@ -54,7 +69,7 @@ void MWriteBehind::Wait() {
 }
 
 void MWriteBehind::ThrowFailure() {
-  if (!failed_.load(std::memory_order_acquire)) return;
+  if (!HasFailed()) return;
   Wait();
   MString path;
   int error = 0;
@@ -62,6 +77,9 @@ void MWriteBehind::ThrowFailure() {
     std::lock_guard lock(mutex_);
     std::swap(path, failedPath_);
     error = failedError_;
+    // The failed file's lines reached the log with nothing after them: its line ends them.
+    if (owesFailedLine_ && failedLogEnd_ <= linesSeen_) log_.TryWrite(FailedFileLine, std::strlen(FailedFileLine));
+    owesFailedLine_ = false;
     failed_.store(false, std::memory_order_relaxed);
   }
   MWriteFailure::Throw(path.IsEmpty() ? log_.GetPath() : path, error);
@@ -86,17 +104,10 @@ void MWriteBehind::Loop() {
     lock.unlock();
     room_.notify_all();
     for (Item& item : taken) {
-      if (!failed_.load(std::memory_order_relaxed) && !Write(item)) {
-        lock.lock();
-        // The log's own failure is told by the log's name: the path stays empty.
-        if (!item.logFailed) std::swap(failedPath_, item.file.path);
-        failed_.store(true, std::memory_order_release);
-        lock.unlock();
-      }
-      // Closed off the lock: a close can wait on the disk.
-      if (item.withFile) item.file.target->Close();
-      item.file.size = 0;
-      item.logFailed = false;
+      if (item.withFile)
+        WriteFile(item.file);
+      else
+        WriteLines(item.lines);
       item.lines.clear();
     }
     lock.lock();
@@ -107,22 +118,40 @@ void MWriteBehind::Loop() {
   }
 }
 
-bool MWriteBehind::Write(Item& item) {
-  if (item.withFile && item.file.size > 0) {
-    if (int const error = item.file.target->TryWrite(item.file.data.get(), item.file.size)) {
-      failedError_ = error;
-      // The object's lines as a run stopping at this write leaves them.
-      item.lines.resize(std::min(item.file.logCut, item.lines.size()));
-      item.lines += "Error writing the file\n";
-      if (log_.IsOpen()) log_.TryWrite(item.lines.data(), item.lines.size());
-      return false;
-    }
+void MWriteBehind::NoteFailure(int error, MString* path, std::size_t logEnd) {
+  std::lock_guard lock(mutex_);
+  failedError_ = error;
+  // The log's own failure is told by the log's name: the path stays empty.
+  if (path) {
+    std::swap(failedPath_, *path);
+    failedLogEnd_ = logEnd;
+    owesFailedLine_ = log_.IsOpen();
   }
-  if (item.lines.empty() || !log_.IsOpen()) return true;
-  if (int const error = log_.TryWrite(item.lines.data(), item.lines.size())) {
-    failedError_ = error;
-    item.logFailed = true;
-    return false;
+  failed_.store(true, std::memory_order_release);
+}
+
+void MWriteBehind::WriteFile(File& file) {
+  if (!HasFailed() && file.size > 0)
+    if (int const error = file.target->TryWrite(file.data.get(), file.size)) NoteFailure(error, &file.path, file.logEnd);
+  // Closed off the lock: a close can wait on the disk.
+  file.target->Close();
+  file.size = 0;
+}
+
+void MWriteBehind::WriteLines(std::string const& lines) {
+  std::size_t const start = linesSeen_;
+  linesSeen_ += lines.size();
+  if (lines.empty() || !log_.IsOpen()) return;
+  if (!HasFailed()) {
+    if (int const error = log_.TryWrite(lines.data(), lines.size())) NoteFailure(error, nullptr, 0);
+    return;
   }
-  return true;
+  // After a file's failure the log ends as a run stopping at that write leaves it: its text up to
+  // the file's lines, then the failure's line; what came later is dropped.
+  if (!owesFailedLine_ || failedLogEnd_ < start) return;
+  std::size_t const kept = std::min(failedLogEnd_ - start, lines.size());
+  if (kept > 0) log_.TryWrite(lines.data(), kept);
+  if (failedLogEnd_ > linesSeen_) return;
+  log_.TryWrite(FailedFileLine, std::strlen(FailedFileLine));
+  owesFailedLine_ = false;
 }

@@ -125,6 +125,60 @@ TEST_F(SetupProcessingTest, AWriteThatFailsBehindTheProcessingEndsTheRunAtItsFil
   }
 }
 
+// Installing, a folder's lines reach the log in a few writes, not one a file; however the run
+// ends, the log holds every line up to where it stopped and none after: a write failing behind
+// after more lines than one write takes, or a name refused half way through the folder.
+TEST_F(SetupProcessingTest, TheLogHoldsEveryLineUpToWhereTheRunStopped) {
+  std::string files;
+  for (int file = 0; file < 400; ++file)
+    files += "<file name=\"x" + std::to_string(file) + "\" op=\"create\" content=\"data\"/>";
+  auto const definition = [&](char const* last) {
+    return "<setup><files enabled=\"1\" currentpath=\"{T}/D\"><dir name=\"f\" op=\"create\">" + files + last +
+           "</dir></files></setup>";
+  };
+  static std::string failing;
+  static int logWrites;
+  struct Row {
+    char const* what;
+    char const* last;         // a child after the 400 files
+    char const* failingFile;  // below D, or null
+    std::string thrown;
+    std::string lastFile;  // whose lines end the log
+    Lines tail;            // after that file's first line
+  } const rows[] = {
+      {"written whole", "", nullptr, "", "/D/f/x399", {"Success, closing the file", "Fixing file permissions"}},
+      {"a write failing behind", "", "f/x350", "Error writing to file \"" + T() + "/D/f/x350\". Probably disk full.",
+       "/D/f/x350", {"Writing file 4", "Error writing the file"}},
+      {"a name refused", "<file name=\"../out\" op=\"create\" content=\"data\"/>", nullptr,
+       "Invalid file name \"../out\".", "/D/f/x399", {"Success, closing the file", "Fixing file permissions"}},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(T());
+    Load(definition(row.last));
+    failing = row.failingFile ? T() + "/D/" + row.failingFile : std::string();
+    logWrites = 0;
+    MSetFileWriteFailureForTests([](MString const& path) {
+      std::string const written = Narrow(path);
+      if (written.ends_with("/InstallerLog.txt")) ++logWrites;
+      return written == failing;
+    });
+    EXPECT_EQ(Thrown([&] { Install(); }), row.thrown);
+    MSetFileWriteFailureForTests(nullptr);
+    if (row.thrown.empty()) {
+      EXPECT_LT(logWrites, 20);
+    }
+    Lines const log = Log();
+    auto const at = std::find(log.begin(), log.end(), "Processing file \"" + row.lastFile + "\" operation create");
+    ASSERT_NE(at, log.end());
+    ASSERT_GE(log.end() - at, static_cast<long>(row.tail.size()));
+    EXPECT_EQ(Lines(log.end() - static_cast<long>(row.tail.size()), log.end()), row.tail);
+    // Every file before it has its lines, in order.
+    EXPECT_EQ(std::count_if(log.begin(), at, [](std::string const& line) { return line.starts_with("Processing file"); }),
+              std::stol(row.lastFile.substr(row.lastFile.rfind('x') + 1)));
+  }
+}
+
 TEST_F(SetupProcessingTest, BarsFollowTheCopyInBlocks) {
   Load("<setup><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"big\" op=\"create\" fill=\"3145728\"/>"
        "</files></setup>");
