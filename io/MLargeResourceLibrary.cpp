@@ -89,6 +89,47 @@ int ReadFully(MStream& stream, char* data, int size) {
   return done;
 }
 
+// The header text on its way to the tree: every byte goes into the digest, and an inflated text
+// is held to its cap (the stored size is bounded, the inflated one by a ratio to it: a small header
+// must not be able to claim gigabytes of memory).
+class HeaderText : public MStream {
+public:
+  HeaderText(MStream& source, long long cap) : source_(source), cap_(cap) {}
+
+  int Read(void* data, int size) override {
+    failed_ = true;
+    int const got = source_.Read(data, size);
+    if (got > 0) {
+      total_ += got;
+      if (cap_ >= 0 && total_ > cap_) ThrowInvalidFormat();
+      md5_.Write(data, got);
+    }
+    failed_ = false;
+    return got;
+  }
+  // Whether the text itself (its inflater, its cap) failed rather than what was made of it.
+  bool Failed() const { return failed_; }
+  // Reads the rest of the text.
+  void Drain() {
+    char rest[16384];
+    while (Read(rest, sizeof rest) > 0) {
+    }
+  }
+  bool Matches(unsigned char const* digest) {
+    md5_.Finalize();
+    MMemoryStream hash;
+    md5_.WriteHash(hash);
+    return hash.GetSize() == 16 && std::memcmp(hash.GetBuffer().GetBytes(), digest, 16) == 0;
+  }
+
+private:
+  MStream& source_;
+  long long const cap_;
+  long long total_ = 0;
+  bool failed_ = false;
+  MMD5Stream md5_;
+};
+
 }  // namespace
 
 MLargeResourceLibraryStream::MLargeResourceLibraryStream(MStream* inner, long long size, MStream* decompressor,
@@ -154,45 +195,23 @@ void MLargeResourceLibrary::Load(MStream& stream) {
   MMemoryStream storedHeader;
   if (stored > 0) storedHeader.Attach(storedBytes.data(), stored);
 
-  std::unique_ptr<char[]> inflatedBytes;
-  MMemoryStream inflated;
-  MMemoryStream* text = &storedHeader;
-  if (flags & 2) {
-    // The stored size is bounded, the inflated one by a ratio to it: a small header must not be
-    // able to claim gigabytes of memory. Pieces first, so the cap is met before any large copy.
-    long long const cap = MaxInflatedHeaderSize(stored);
-    std::unique_ptr<MStream> inflater = MakeInflater(&storedHeader, bzip2_);
-    constexpr int kPiece = 1 << 20;
-    std::vector<std::unique_ptr<char[]>> pieces;
-    long long size = 0;
-    int last = kPiece;
-    while (last == kPiece) {
-      pieces.push_back(std::make_unique_for_overwrite<char[]>(kPiece));
-      last = ReadFully(*inflater, pieces.back().get(), kPiece);
-      size += last;
-      if (size > cap) ThrowInvalidFormat();
-    }
-    if (size > 0) {
-      inflatedBytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
-      for (std::size_t i = 0; i < pieces.size(); ++i) {
-        std::size_t const count = i + 1 < pieces.size() ? kPiece : static_cast<std::size_t>(last);
-        std::memcpy(inflatedBytes.get() + i * kPiece, pieces[i].get(), count);
-      }
-      inflated.Attach(inflatedBytes.get(), static_cast<int>(size));
-    }
-    text = &inflated;
+  std::unique_ptr<MStream> inflater;
+  if (flags & 2) inflater = MakeInflater(&storedHeader, bzip2_);
+  // The text goes from the inflater through the digest into the tree, never whole in memory.
+  HeaderText text(inflater ? *inflater : static_cast<MStream&>(storedHeader),
+                  inflater ? MaxInflatedHeaderSize(stored) : -1);
+  try {
+    header.LoadPacked(text);
+  } catch (MException const&) {
+    if (text.Failed()) throw;
+    // A damaged text is a corrupt archive before it is bad XML, as when it was checked first.
+    text.Drain();
+    if (!text.Matches(trailer)) ThrowCorrupt();
+    throw;
   }
-
-  MMD5Stream md5;
-  int const textSize = static_cast<int>(text->GetSize());
-  if (textSize > 0) md5.Write(text->GetBuffer().GetBytes(), textSize);
-  md5.Finalize();
-  MMemoryStream digest;
-  md5.WriteHash(digest);
-  if (digest.GetSize() != 16 || std::memcmp(digest.GetBuffer().GetBytes(), trailer, 16) != 0) ThrowCorrupt();
-
-  text->Seek(0, MStream::Begin);
-  header.Load(*text);
+  // The tree ends at the root's end tag; the digest covers the text to its end.
+  text.Drain();
+  if (!text.Matches(trailer)) ThrowCorrupt();
 }
 
 MLargeResourceLibraryStream* MLargeResourceLibrary::GetFile(MXmlItem& element, char duplicate) {
