@@ -11,7 +11,7 @@
 //            "op", "name" and "filesize" read (what sizing and listing a folder read).
 // Memory, after the timings: a loaded library's heap (mallinfo2, in use after less before) and the
 // peak resident growth during a load (a child process of its own, its high-water mark reset before
-// the load), both per file.
+// the load), both per file; --no-memory leaves them out.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -236,6 +236,15 @@ void PrintMemory(int files, bool bzip2) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --no-memory: the timings alone (for a profiler).
+  bool memory = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-memory") != 0) continue;
+    memory = false;
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    break;
+  }
   std::filesystem::create_directories(Root());
   struct Part {
     char const* name;
@@ -255,9 +264,11 @@ int main(int argc, char** argv) {
       }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  std::printf("\nmemory of one load\n");
-  for (int files : {100000, 200000})
-    for (bool bzip2 : {false, true}) PrintMemory(files, bzip2);
+  if (memory) {
+    std::printf("\nmemory of one load\n");
+    for (int files : {100000, 200000})
+      for (bool bzip2 : {false, true}) PrintMemory(files, bzip2);
+  }
   benchmark::Shutdown();
   std::filesystem::remove_all(Root());
   return 0;
