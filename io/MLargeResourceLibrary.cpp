@@ -1,6 +1,14 @@
 #include "io/MLargeResourceLibrary.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/MAssert.h"
@@ -15,6 +23,8 @@
 namespace {
 
 constexpr int kTrailerSize = 28;
+// A stored header from this size on inflates on a thread of its own while it is parsed.
+constexpr int kInflateAheadFrom = 64 << 10;
 
 [[noreturn]] void ThrowInvalidFormat() { MThrowText(MString("Invalid large resource library format."), 0); }
 
@@ -89,6 +99,150 @@ int ReadFully(MStream& stream, char* data, int size) {
   return done;
 }
 
+// Inflates a large header on a thread of its own, a few blocks ahead of the reader: parsing it
+// then costs about what inflating it does (bzip2 takes as long as the parse), not the sum of both.
+// The reader gets the bytes in order, and an inflater's error after the bytes before it, as if it
+// read the inflater itself, which it does when no thread is to be had.
+class InflateAhead : public MStream {
+public:
+  explicit InflateAhead(MStream& inflater) : inflater_(inflater) {
+    try {
+      worker_ = std::thread([this] { Run(); });
+    } catch (std::system_error const&) {
+    }
+  }
+  ~InflateAhead() override {
+    if (!worker_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+  }
+  InflateAhead(InflateAhead const&) = delete;
+  InflateAhead& operator=(InflateAhead const&) = delete;
+
+  int Read(void* data, int size) override {
+    if (!worker_.joinable()) return inflater_.Read(data, size);
+    char* const out = static_cast<char*>(data);
+    int done = 0;
+    while (done < size) {
+      if (at_ == block_.size()) {
+        // What was read is handed over before the wait, and an error only with nothing before it.
+        if (done > 0 && !Available()) break;
+        if (!Next()) break;
+      }
+      std::size_t const count = std::min(block_.size() - at_, static_cast<std::size_t>(size - done));
+      std::memcpy(out + done, block_.data() + at_, count);
+      at_ += count;
+      done += static_cast<int>(count);
+    }
+    return done;
+  }
+
+private:
+  static constexpr int kBlock = 256 << 10;
+  static constexpr std::size_t kDepth = 4;
+
+  bool Available() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !ready_.empty();
+  }
+  // Takes the next block; false at the end. Throws the inflater's error in its place.
+  bool Next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !ready_.empty() || finished_; });
+    if (ready_.empty()) {
+      if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+      return false;
+    }
+    block_ = std::move(ready_.front());
+    ready_.pop_front();
+    at_ = 0;
+    changed_.notify_all();
+    return true;
+  }
+  void Run() {
+    for (;;) {
+      std::vector<char> block;
+      int got = 0;
+      std::exception_ptr error;
+      try {
+        block.resize(kBlock);
+        for (int n; got < kBlock && (n = inflater_.Read(block.data() + got, kBlock - got)) > 0;) got += n;
+      } catch (...) {
+        error = std::current_exception();
+      }
+      block.resize(static_cast<std::size_t>(got));
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return ready_.size() < kDepth || stop_; });
+      if (stop_) return;
+      if (got > 0) ready_.push_back(std::move(block));
+      bool const end = error || got < kBlock;
+      if (end) {
+        error_ = error;
+        finished_ = true;
+      }
+      changed_.notify_all();
+      if (end) return;
+    }
+  }
+
+  MStream& inflater_;
+  std::thread worker_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<char>> ready_;
+  std::exception_ptr error_;
+  bool finished_ = false;
+  bool stop_ = false;
+  // The reader's block.
+  std::vector<char> block_;
+  std::size_t at_ = 0;
+};
+
+// The header text on its way to the tree: every byte goes into the digest, and an inflated text
+// is held to its cap (the stored size is bounded, the inflated one by a ratio to it: a small header
+// must not be able to claim gigabytes of memory).
+class HeaderText : public MStream {
+public:
+  HeaderText(MStream& source, long long cap) : source_(source), cap_(cap) {}
+
+  int Read(void* data, int size) override {
+    failed_ = true;
+    int const got = source_.Read(data, size);
+    if (got > 0) {
+      total_ += got;
+      if (cap_ >= 0 && total_ > cap_) ThrowInvalidFormat();
+      md5_.Write(data, got);
+    }
+    failed_ = false;
+    return got;
+  }
+  // Whether the text itself (its inflater, its cap) failed rather than what was made of it.
+  bool Failed() const { return failed_; }
+  // Reads the rest of the text.
+  void Drain() {
+    char rest[16384];
+    while (Read(rest, sizeof rest) > 0) {
+    }
+  }
+  bool Matches(unsigned char const* digest) {
+    md5_.Finalize();
+    MMemoryStream hash;
+    md5_.WriteHash(hash);
+    return hash.GetSize() == 16 && std::memcmp(hash.GetBuffer().GetBytes(), digest, 16) == 0;
+  }
+
+private:
+  MStream& source_;
+  long long const cap_;
+  long long total_ = 0;
+  bool failed_ = false;
+  MMD5Stream md5_;
+};
+
 }  // namespace
 
 MLargeResourceLibraryStream::MLargeResourceLibraryStream(MStream* inner, long long size, MStream* decompressor,
@@ -154,45 +308,26 @@ void MLargeResourceLibrary::Load(MStream& stream) {
   MMemoryStream storedHeader;
   if (stored > 0) storedHeader.Attach(storedBytes.data(), stored);
 
-  std::unique_ptr<char[]> inflatedBytes;
-  MMemoryStream inflated;
-  MMemoryStream* text = &storedHeader;
-  if (flags & 2) {
-    // The stored size is bounded, the inflated one by a ratio to it: a small header must not be
-    // able to claim gigabytes of memory. Pieces first, so the cap is met before any large copy.
-    long long const cap = MaxInflatedHeaderSize(stored);
-    std::unique_ptr<MStream> inflater = MakeInflater(&storedHeader, bzip2_);
-    constexpr int kPiece = 1 << 20;
-    std::vector<std::unique_ptr<char[]>> pieces;
-    long long size = 0;
-    int last = kPiece;
-    while (last == kPiece) {
-      pieces.push_back(std::make_unique_for_overwrite<char[]>(kPiece));
-      last = ReadFully(*inflater, pieces.back().get(), kPiece);
-      size += last;
-      if (size > cap) ThrowInvalidFormat();
-    }
-    if (size > 0) {
-      inflatedBytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
-      for (std::size_t i = 0; i < pieces.size(); ++i) {
-        std::size_t const count = i + 1 < pieces.size() ? kPiece : static_cast<std::size_t>(last);
-        std::memcpy(inflatedBytes.get() + i * kPiece, pieces[i].get(), count);
-      }
-      inflated.Attach(inflatedBytes.get(), static_cast<int>(size));
-    }
-    text = &inflated;
+  std::unique_ptr<MStream> inflater;
+  if (flags & 2) inflater = MakeInflater(&storedHeader, bzip2_);
+  // A small header is not worth a thread.
+  std::unique_ptr<InflateAhead> ahead;
+  if (inflater && stored >= kInflateAheadFrom) ahead = std::make_unique<InflateAhead>(*inflater);
+  MStream& source = ahead ? static_cast<MStream&>(*ahead) : inflater ? *inflater : storedHeader;
+  // The text goes from the inflater through the digest into the tree, never whole in memory.
+  HeaderText text(source, inflater ? MaxInflatedHeaderSize(stored) : -1);
+  try {
+    header.LoadPacked(text);
+  } catch (MException const&) {
+    if (text.Failed()) throw;
+    // A damaged text is a corrupt archive before it is bad XML, as when it was checked first.
+    text.Drain();
+    if (!text.Matches(trailer)) ThrowCorrupt();
+    throw;
   }
-
-  MMD5Stream md5;
-  int const textSize = static_cast<int>(text->GetSize());
-  if (textSize > 0) md5.Write(text->GetBuffer().GetBytes(), textSize);
-  md5.Finalize();
-  MMemoryStream digest;
-  md5.WriteHash(digest);
-  if (digest.GetSize() != 16 || std::memcmp(digest.GetBuffer().GetBytes(), trailer, 16) != 0) ThrowCorrupt();
-
-  text->Seek(0, MStream::Begin);
-  header.Load(*text);
+  // The tree ends at the root's end tag; the digest covers the text to its end.
+  text.Drain();
+  if (!text.Matches(trailer)) ThrowCorrupt();
 }
 
 MLargeResourceLibraryStream* MLargeResourceLibrary::GetFile(MXmlItem& element, char duplicate) {

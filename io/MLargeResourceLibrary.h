@@ -82,7 +82,8 @@ public:
   // Destroys a window from GetFile; null is ignored. The element is not used.
   void ReleaseFile(MXmlItem& element, MStream* stream);
 
-  // The loaded header tree.
+  // The loaded header tree, read from the inflating text as it comes, its elements' attributes
+  // packed (MXmlItem::LoadPacked): a header of many files stays small while it is walked.
   MXmlItem header;
   // The library's own archive file: open it on the archive and pass it to Load to allow
   // duplicated windows.

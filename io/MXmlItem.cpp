@@ -1,11 +1,14 @@
 #include "io/MXmlItem.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "core/MAssert.h"
 #include "core/MError.h"
 #include "core/MLocale.h"
+#include "core/MMemory.h"
 #include "core/MRand.h"
 #include "core/MStringFormatter.h"
 
@@ -19,9 +22,139 @@ bool SameName(MString const& a, MString const& b) { return MLocale::CompareStrin
 
 }  // namespace
 
+// ---- packed attributes ----
+
+struct MXmlItem::Packed {
+  int count;
+  // HasAttribute's find, or -1.
+  int cached;
+  bool wide;
+
+  static std::size_t NamesOffset() { return (sizeof(Packed) + alignof(char const*) - 1) & ~(alignof(char const*) - 1); }
+  char const** Names() { return reinterpret_cast<char const**>(reinterpret_cast<char*>(this) + NamesOffset()); }
+  int* Ends() { return reinterpret_cast<int*>(Names() + count); }
+  char* Characters() { return reinterpret_cast<char*>(Ends() + count); }
+  int Start(int index) { return index == 0 ? 0 : Ends()[index - 1]; }
+  std::size_t Size() { return static_cast<std::size_t>(Characters() - reinterpret_cast<char*>(this)) + CharacterBytes(); }
+  std::size_t CharacterBytes() { return static_cast<std::size_t>(count > 0 ? Ends()[count - 1] : 0) * (wide ? 2 : 1); }
+};
+
+bool MXmlItem::Pack(MList<MAttribute, MItemType::OwnedPointer>& attributes) {
+  int const count = attributes.GetCount();
+  if (count == 0) return false;
+  long long units = 0;
+  bool wide = false;
+  for (int i = 0; i < count; ++i) {
+    MAttribute const& a = *attributes[i];
+    // Only a kept literal outlives the load; one holding a zero byte would read back shorter.
+    char const* const name = a.name.GetStaticText();
+    if (!name || std::strlen(name) != static_cast<std::size_t>(a.name.GetLength())) return false;
+    units += a.value.GetLength();
+    if (MChar const* v = a.value.GetUnicodeText()) {
+      for (int j = 0; j < a.value.GetLength() && !wide; ++j) wide = v[j].code >= 0x80;
+    } else {
+      char const* b = a.value.GetStaticText();
+      for (int j = 0; j < a.value.GetLength() && !wide; ++j) wide = static_cast<unsigned char>(b[j]) >= 0x80;
+    }
+  }
+  // Offsets are ints; a value of that size is no case for packing.
+  if (units > 0x3fffffff) return false;
+  std::size_t const size = Packed::NamesOffset() + static_cast<std::size_t>(count) * (sizeof(char const*) + sizeof(int)) +
+                           static_cast<std::size_t>(units) * (wide ? 2 : 1);
+  auto* packed = static_cast<Packed*>(MAllocateOrThrow(size));
+  packed->count = count;
+  packed->cached = -1;
+  packed->wide = wide;
+  int end = 0;
+  for (int i = 0; i < count; ++i) {
+    MAttribute const& a = *attributes[i];
+    packed->Names()[i] = a.name.GetStaticText();
+    int const n = a.value.GetLength();
+    char* const out = packed->Characters() + static_cast<std::size_t>(end) * (wide ? 2 : 1);
+    if (MChar const* v = a.value.GetUnicodeText()) {
+      if (wide)
+        std::memcpy(out, v, sizeof(MChar) * static_cast<std::size_t>(n));
+      else
+        for (int j = 0; j < n; ++j) out[j] = static_cast<char>(v[j].code);
+    } else {
+      char const* b = a.value.GetStaticText();
+      if (wide)
+        for (int j = 0; j < n; ++j) reinterpret_cast<MChar*>(out)[j] = MChar(b[j]);
+      else
+        std::memcpy(out, b, static_cast<std::size_t>(n));
+    }
+    end += n;
+    packed->Ends()[i] = end;
+  }
+  attributes.Clear();
+  std::free(packed_);
+  packed_ = packed;
+  return true;
+}
+
+void MXmlItem::Unpack() const {
+  if (!packed_) return;
+  // Built apart, so that a failure leaves the packed block as it was.
+  MList<MAttribute, MItemType::OwnedPointer> records;
+  for (int i = 0; i < packed_->count; ++i) {
+    std::unique_ptr<MAttribute> attribute(new MAttribute(MString(packed_->Names()[i]), PackedValue(i)));
+    records.Add(attribute.get());
+    attribute.release();
+  }
+  attributes_.Clear(false, true);
+  records.MoveItemsTo(attributes_);
+  cachedAttribute_ = packed_->cached >= 0 ? attributes_[packed_->cached] : nullptr;
+  std::free(packed_);
+  packed_ = nullptr;
+}
+
+int MXmlItem::FindPacked(MString const& name) const {
+  char const* const* const names = packed_->Names();
+  int low = 0;
+  int high = packed_->count - 1;
+  while (low <= high) {
+    int const mid = low + (high - low) / 2;
+    int const order = MLocale::CompareStringsNoCS(MString(names[mid]), name);
+    if (order == 0) return mid;
+    if (order < 0)
+      low = mid + 1;
+    else
+      high = mid - 1;
+  }
+  return -1;
+}
+
+MString MXmlItem::PackedValue(int index) const {
+  int const start = packed_->Start(index);
+  int const n = packed_->Ends()[index] - start;
+  if (n == 0) return MString();
+  if (!packed_->wide) return MString(std::string_view(packed_->Characters() + start, static_cast<std::size_t>(n)));
+  MString value;
+  value.PrepareToModifyAndResize(n + 1);
+  std::memcpy(static_cast<void*>(value.GetUnicodeBuffer()), packed_->Characters() + 2 * static_cast<std::size_t>(start),
+              sizeof(MChar) * static_cast<std::size_t>(n));
+  value.SetLength(n);
+  return value;
+}
+
+bool MXmlItem::FindValue(MString const& name, MString& value) const {
+  if (packed_) {
+    int const index = FindPacked(name);
+    if (index < 0) return false;
+    value = PackedValue(index);
+    return true;
+  }
+  MAttribute const* attribute = FindAttribute(name);
+  if (!attribute) return false;
+  value = attribute->value;
+  return true;
+}
+
 // ---- construction and copying ----
 
 MXmlItem::MXmlItem(MXmlItem& parent, MString const& name) : name_(name) { parent.AppendSubItem(this); }
+
+MXmlItem::~MXmlItem() { std::free(packed_); }
 
 MXmlItem* MXmlItem::CopyNode(MXmlItem const& source) {
   std::unique_ptr<MXmlItem> copy(new MXmlItem);
@@ -32,6 +165,22 @@ MXmlItem* MXmlItem::CopyNode(MXmlItem const& source) {
 }
 
 void MXmlItem::CopyAttributesFrom(MXmlItem const& other) {
+  if (other.packed_) {
+    // A copy of a packed tree stays packed (an archive's file lists go into records whole).
+    std::size_t const size = other.packed_->Size();
+    auto* packed = static_cast<Packed*>(MAllocateOrThrow(size));
+    std::memcpy(static_cast<void*>(packed), other.packed_, size);
+    packed->cached = -1;
+    if (packed_ || attributes_.GetCount() > 0) {
+      // Only empty items take copies; merge any other way.
+      std::free(packed);
+      Unpack();
+      other.Unpack();
+    } else {
+      packed_ = packed;
+      return;
+    }
+  }
   for (int i = 0; i < other.attributes_.GetCount(); ++i) {
     MAttribute const* a = other.attributes_[i];
     std::unique_ptr<MAttribute> copy(new MAttribute(a->name, a->value));
@@ -42,6 +191,8 @@ void MXmlItem::CopyAttributesFrom(MXmlItem const& other) {
 
 void MXmlItem::EmptyContents() {
   cachedAttribute_ = nullptr;
+  std::free(packed_);
+  packed_ = nullptr;
   attributes_.Clear(false, true);
   value_.Clear();
   DeleteAllSubItems();
@@ -88,6 +239,7 @@ MXmlItem& MXmlItem::operator+=(MXmlItem const& other) {
     snapshot = other;
     return *this += snapshot;
   }
+  other.Unpack();
   for (int i = 0; i < other.attributes_.GetCount(); ++i) {
     SetAttribute(other.attributes_[i]->name, other.attributes_[i]->value);
   }
@@ -115,6 +267,7 @@ MAttribute const* MXmlItem::FindAttribute(MString const& name) const {
 }
 
 void MXmlItem::SetAttribute(MString const& name, MString const& value) {
+  Unpack();
   int index = FindAttributeIndex(name);
   if (index >= 0) {
     attributes_[index]->value = value;
@@ -154,17 +307,26 @@ void MXmlItem::SetAttribute(MString const& name, float value) {
 }
 
 MString MXmlItem::GetAttribute(MString const& name, MString const& defaultValue) const {
+  if (packed_) {
+    int const index = FindPacked(name);
+    return index < 0 ? defaultValue : PackedValue(index);
+  }
   MAttribute const* attribute = FindAttribute(name);
   return attribute ? attribute->value : defaultValue;
 }
 
 bool MXmlItem::HasAttribute(MString const& name) {
+  if (packed_) {
+    packed_->cached = FindPacked(name);
+    return packed_->cached >= 0;
+  }
   int index = FindAttributeIndex(name);
   cachedAttribute_ = index < 0 ? nullptr : attributes_[index];
   return cachedAttribute_ != nullptr;
 }
 
 MString MXmlItem::GetAttribute() const {
+  if (packed_ && packed_->cached >= 0) return PackedValue(packed_->cached);
   if (!cachedAttribute_) {
     MThrowText(MString("There is no attribute in the cache. Previous call to HasAttribute probably did not succeed."),
                0);
@@ -173,12 +335,13 @@ MString MXmlItem::GetAttribute() const {
 }
 
 MString MXmlItem::GetExistingAttribute(MString const& name) const {
-  MAttribute const* attribute = FindAttribute(name);
-  if (!attribute) MThrow(0, "Could not find required attribute ({0}).", name);
-  return attribute->value;
+  MString value;
+  if (!FindValue(name, value)) MThrow(0, "Could not find required attribute ({0}).", name);
+  return value;
 }
 
 void MXmlItem::DeleteAttribute(MString const& name) {
+  Unpack();
   int index = FindAttributeIndex(name);
   if (index < 0) return;
   // The remembered attribute must not outlive its removal.
@@ -210,8 +373,8 @@ MXmlItem* MXmlItem::GetExistingSubItem(MString const& name, MString const& attri
                                        MString const& attributeValue) const {
   for (int i = FindSubItemIndex(name, 0); i >= 0; i = FindSubItemIndex(name, i + 1)) {
     MXmlItem* item = GetSubItemAt(i);
-    MAttribute const* attribute = item->FindAttribute(attributeName);
-    if (attribute && SameName(attribute->value, attributeValue)) return item;
+    MString value;
+    if (item->FindValue(attributeName, value) && SameName(value, attributeValue)) return item;
   }
   return nullptr;
 }
@@ -309,7 +472,7 @@ MXmlItem* MXmlItem::RecursiveIterator::GetNext() {
     ++top.index;
     if (top.index < top.item->GetSubItemCount()) {
       current_ = top.item->GetSubItemAt(top.index);
-      if (current_->attributes_.GetCount() > 0 || current_->GetSubItemCount() > 0) {
+      if (current_->attributes_.GetCount() > 0 || current_->packed_ || current_->GetSubItemCount() > 0) {
         stack_.Add(QueueItem{current_, -1});
       }
       return current_;
@@ -392,6 +555,7 @@ void MXmlItem::RandomMerge(MXmlItem& other, char recursive) {
       }
     }
 
+    from.Unpack();
     for (int i = 0; i < from.attributes_.GetCount(); ++i) {
       if ((MRand::Next() >> 16) % 3 == 0) self.SetAttribute(from.attributes_[i]->name, from.attributes_[i]->value);
     }

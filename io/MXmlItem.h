@@ -79,7 +79,7 @@ public:
   MXmlItem() = default;
   // A new item appended as the last sub-item of the parent, which owns it. Allocate it with new.
   MXmlItem(MXmlItem& parent, MString const& name);
-  ~MXmlItem() = default;
+  ~MXmlItem();
 
   // Replaces name, value, attributes and sub-items by deep copies of the other's; parent,
   // siblings and depth stay. The other item may lie inside this one's tree.
@@ -93,8 +93,11 @@ public:
   bool IsNamed(MString const& name) const;
   MString const& GetValue() const { return value_; }
   void SetValue(MString const& value) { value_ = value; }
-  // The attributes in ascending order of names.
-  MList<MAttribute, MItemType::OwnedPointer> const& GetAttributes() const { return attributes_; }
+  // The attributes in ascending order of names. Unpacks packed attributes (LoadPacked).
+  MList<MAttribute, MItemType::OwnedPointer> const& GetAttributes() const {
+    if (packed_) Unpack();
+    return attributes_;
+  }
 
   // Attributes.
   // Replaces the value of the attribute of that name, or inserts a new one at its sorted place.
@@ -118,8 +121,8 @@ public:
   // The enumeration value T::ParseString gives for the attribute's text, or the default.
   template <class T>
   typename T::Enum GetAttributeEnum(MString const& name, typename T::Enum defaultValue) const {
-    MAttribute const* attribute = FindAttribute(name);
-    return attribute ? T::ParseString(attribute->value) : defaultValue;
+    MString value;
+    return FindValue(name, value) ? T::ParseString(value) : defaultValue;
   }
 
   // Sub-items.
@@ -174,6 +177,12 @@ public:
   // closed throws "Invalid file contents. The file ends inside an element." (256). Always true.
   bool Load(MStream& stream);
   void Load(MString const& path);
+  // Load for a large tree that is mostly read: each element's attributes are kept packed in one
+  // block (names as the tokenizer's kept literals, values as their characters), about a third of
+  // what separate records take. Reading them keeps them packed; changing or listing them
+  // (GetAttributes) unpacks that element's. An element whose names are not kept literals loads as
+  // by Load.
+  void LoadPacked(MStream& stream);
   // The most a loaded element, attribute and byte of text cost (glibc, 64-bit), measured on trees
   // of empty elements, unique names and values and long values. An element: the item (128 bytes
   // with malloc's header), its slot in the parent's list at twice its size during the list's
@@ -223,7 +232,21 @@ private:
   void ForgetSubItem(MXmlItem* child) {
     if (cachedSubItem_ == child) cachedSubItem_ = nullptr;
   }
-  // Index of the attribute or -1.
+  // One block: count, the remembered index (HasAttribute), whether the values are 16-bit units,
+  // then the names, the end offsets of the values and the values' characters.
+  struct Packed;
+  // Load and LoadPacked.
+  bool LoadText(MStream& stream, bool pack);
+  // Packs the attributes when every name is a kept literal; false leaves them as they are.
+  bool Pack(MList<MAttribute, MItemType::OwnedPointer>& attributes);
+  // Moves packed attributes into records, the remembered one with them.
+  void Unpack() const;
+  // Index of the packed attribute or -1.
+  int FindPacked(MString const& name) const;
+  MString PackedValue(int index) const;
+  // Whether there is such an attribute, and its value.
+  bool FindValue(MString const& name, MString& value) const;
+  // Index of the attribute or -1; the attributes must not be packed.
   int FindAttributeIndex(MString const& name) const;
   MAttribute const* FindAttribute(MString const& name) const;
   // Index of the first sub-item with the name at or after start, or -1.
@@ -239,7 +262,11 @@ private:
 
   MString name_;
   MString value_;
-  MList<MAttribute, MItemType::OwnedPointer> attributes_;
-  MAttribute* cachedAttribute_ = nullptr;
+  // Reading unpacks nothing, so a walk over a packed tree stays small; the fields are mutable for
+  // the const readers that must unpack (GetAttributes).
+  mutable MList<MAttribute, MItemType::OwnedPointer> attributes_;
+  mutable MAttribute* cachedAttribute_ = nullptr;
+  // Null unless loaded packed and not changed since; then attributes_ is empty.
+  mutable Packed* packed_ = nullptr;
   MXmlItem* cachedSubItem_ = nullptr;
 };

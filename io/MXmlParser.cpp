@@ -49,7 +49,7 @@ bool MXMLParser::ProcessTag(MString name, MList<MAttribute, MItemType::OwnedPoin
       element = new MXmlItem(*current_, name);
     }
     if (attributes.GetCount() > 1 && !AttributesAreDistinct()) DropRepeatedAttributes(attributes);
-    attributes.MoveItemsTo(element->attributes_);
+    if (!pack_ || !element->Pack(attributes)) attributes.MoveItemsTo(element->attributes_);
     current_ = element;
     return false;
   }

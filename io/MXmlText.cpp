@@ -458,9 +458,13 @@ void MXmlItem::SaveCompressed(MString const& path, MString const& encoding) cons
 
 // ---- loading ----
 
-bool MXmlItem::Load(MStream& stream) {
+bool MXmlItem::Load(MStream& stream) { return LoadText(stream, false); }
+
+void MXmlItem::LoadPacked(MStream& stream) { LoadText(stream, true); }
+
+bool MXmlItem::LoadText(MStream& stream, bool pack) {
   EmptyContents();
-  MLibraryInternals::MXMLParser builder(*this);
+  MLibraryInternals::MXMLParser builder(*this, pack);
   ReadErrorKeeper source(stream);
   ReadAheadBlock readAhead;
   MStreamTextReader reader(source, MString("utf-8"), readAhead.Bytes(), ReadAheadBlock::Size);

@@ -272,6 +272,80 @@ TEST_F(MLargeResourceLibraryTest, DamagedHeadersAreRefused) {
   ExpectMException([&] { library.Load(*shortHeader); }, "Resource library file is corrupt.", 0);
 }
 
+// The header is parsed as it inflates, yet a damaged text is refused as corrupt, not by what the
+// parser made of it, and the digest covers the text after the root's end tag too. An intact text
+// that is not XML gives the reader's error.
+TEST_F(MLargeResourceLibraryTest, TheDigestJudgesTheWholeTextBeforeTheXml) {
+  struct Case {
+    char const* what;
+    std::string text;
+    std::string damaged;  // stored in place of the text, under the text's digest; empty: intact
+    char const* message;
+    int code;
+  };
+  std::string const cut = "<payload><file filestart=\"0\"/>";
+  std::string const trailing = "<payload/>\n<!-- built -->\n";
+  std::vector<Case> const cases = {
+      {"cut, intact", cut, "", "Invalid file contents. The file ends inside an element.", 256},
+      {"cut, damaged", cut, "<payload><file filestart=\"1\"/>", "Resource library file is corrupt.", 0},
+      {"after the root, damaged", trailing, "<payload/>\n<!-- bUilt -->\n", "Resource library file is corrupt.", 0},
+  };
+  for (unsigned flags : {0u, 2u, 6u}) {
+    for (Case const& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", flags " + std::to_string(flags));
+      std::string archive = RawArchive(flags, "data", c.text);
+      if (!c.damaged.empty()) {
+        std::string const digest = archive.substr(archive.size() - 28, 16);
+        archive = RawArchive(flags, "data", c.damaged);
+        archive.replace(archive.size() - 28, 16, digest);
+      }
+      std::unique_ptr<MMemoryStream> stream(MemoryOf(archive));
+      MLargeResourceLibrary library;
+      ExpectMException([&] { library.Load(*stream); }, c.message, c.code);
+    }
+  }
+}
+
+// A stored header of some hundred kilobytes inflates ahead of the parse: it loads whole, and a
+// byte changed in its middle is refused as before, by the inflater or by the digest.
+TEST_F(MLargeResourceLibraryTest, LargeHeadersLoadAndFailAsSmallOnes) {
+  std::string text = "<payload>";
+  unsigned state = 99;
+  constexpr int kFiles = 30000;
+  for (int i = 0; i < kFiles; ++i) {
+    state = state * 1103515245u + 12345u;
+    text += "<file name=\"f" + std::to_string(i) + "\" filestart=\"0\" filesize=\"0\" tag=\"" +
+            std::to_string(state) + "\"/>";
+  }
+  text += "</payload>";
+  for (unsigned flags : {2u, 6u}) {
+    SCOPED_TRACE(flags);
+    std::string archive = RawArchive(flags, "", text);
+    long long const stored = static_cast<long long>(archive.size()) - 28;
+    ASSERT_GT(stored, 200000);
+    {
+      std::unique_ptr<MMemoryStream> stream(MemoryOf(archive));
+      MLargeResourceLibrary library;
+      library.Load(*stream);
+      auto const elements = FileElements(library.header);
+      ASSERT_EQ(elements.size(), static_cast<std::size_t>(kFiles));
+      EXPECT_EQ(Text(elements.back()->GetAttribute(MString("name"), MString())), "f" + std::to_string(kFiles - 1));
+    }
+    archive[static_cast<std::size_t>(stored / 2)] ^= 0x20;
+    std::unique_ptr<MMemoryStream> stream(MemoryOf(archive));
+    MLargeResourceLibrary library;
+    try {
+      library.Load(*stream);
+      ADD_FAILURE() << "loaded";
+    } catch (MException const& e) {
+      std::string const message = Text(e.message);
+      EXPECT_TRUE(message == "Resource library file is corrupt." ||
+                  message == "Source compressed stream has invalid content.")
+          << message;
+    }
+  }
+}
+
 // A stream of `size` spaces inside one element: a header that inflates to any size.
 class SpacesStream : public MStream {
 public:

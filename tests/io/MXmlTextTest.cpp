@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "IOTestSupport.h"
+#include "core/MEditorEnumerations.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
 #include "tests/support/MChildProcess.h"
@@ -419,6 +420,79 @@ TEST(MXmlTextTest, ShortValuesAreSharedWhereTheyRepeat) {
     ASSERT_EQ(Text(root.GetSubItemAt(i)->GetAttributes()[0]->value), "0." + std::to_string(1000 + 7 * i));
   for (int i = 100; i < 400; ++i) ASSERT_EQ(Text(root.GetSubItemAt(i)->GetAttributes()[0]->value), "on");
   EXPECT_GT(root.GetSubItemAt(399)->GetAttributes()[0]->value.GetReferenceCount(), 150);
+}
+
+// A packed load reads as a plain one, through every reader and without unpacking; a change or a
+// listing unpacks the one element and keeps what HasAttribute found; copies are independent. The
+// third file's name is not a kept literal (not ASCII): that element loads unpacked.
+TEST(MXmlTextTest, PackedLoadsReadChangeAndCopyAsPlainOnes) {
+  std::string const text =
+      "<setup id=\"7\"><files enabled=\"1\">"
+      "<file name=\"a&amp;b.dat\" op=\"create\" filestart=\"123456789012\" filesize=\"0\"/>"
+      "<file Name=\"\xC3\xBCnic \xE2\x9C\x93.txt\" op=\"UPDATE\" empty=\"\" mode=\"knobs\"/>"
+      "<file n\xC3\xA4me=\"own\" op=\"leave\"/>text</files></setup>";
+  MXmlItem plain, packed;
+  ASSERT_TRUE(LoadText(plain, text));
+  MMemoryStream stream;
+  Fill(stream, text);
+  packed.LoadPacked(stream);
+
+  MXmlItem::RecursiveIterator p, q;
+  p.Reset(plain);
+  q.Reset(packed);
+  for (MXmlItem* a = &plain; a; a = p.GetNext()) {
+    MXmlItem* const b = a == &plain ? &packed : q.GetNext();
+    ASSERT_NE(b, nullptr);
+    SCOPED_TRACE(Text(a->GetName()));
+    EXPECT_EQ(Text(b->GetName()), Text(a->GetName()));
+    EXPECT_EQ(Text(b->GetValue()), Text(a->GetValue()));
+    for (int i = 0; i < a->GetAttributes().GetCount(); ++i) {
+      MAttribute const& attribute = *a->GetAttributes()[i];
+      std::u16string upper = U16(attribute.name);
+      for (char16_t& c : upper)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+      EXPECT_EQ(U16(b->GetAttribute(attribute.name, MString("?"))), U16(attribute.value));
+      EXPECT_EQ(U16(b->GetExistingAttribute(Wide(upper))), U16(attribute.value));
+      ASSERT_TRUE(b->HasAttribute(attribute.name));
+      EXPECT_EQ(U16(b->GetAttribute()), U16(attribute.value));
+    }
+    EXPECT_FALSE(b->HasAttribute(MString("absent")));
+    ExpectMException([&] { b->GetAttribute(); },
+                     "There is no attribute in the cache. Previous call to HasAttribute probably did not succeed.", 0);
+    ExpectMException([&] { b->GetExistingAttribute(MString("absent")); },
+                     "Could not find required attribute (absent).", 0);
+  }
+  EXPECT_EQ(q.GetNext(), nullptr);
+  MXmlItem& files = *packed.GetExistingSubItem(MString("files"));
+  MXmlItem& first = *files.GetSubItemAt(0);
+  EXPECT_EQ(files.GetExistingSubItem(MString("file"), MString("op"), MString("update")), files.GetSubItemAt(1));
+  EXPECT_EQ(files.GetSubItemAt(1)->GetAttributeEnum<MEditorMode>("mode", MEditorMode::Buttons), MEditorMode::Knobs);
+
+  // Copies before any change, then changes on the copy alone.
+  MXmlItem copy;
+  copy = packed;
+  MXmlItem added;
+  added += first;
+  EXPECT_EQ(Text(added.GetAttribute(MString("filestart"), MString())), "123456789012");
+  copy.GetExistingSubItem(MString("files"))->GetSubItemAt(0)->SetAttribute(MString("op"), MString("leave"));
+  EXPECT_EQ(Text(first.GetAttribute(MString("op"), MString())), "create");
+
+  // The same changes on both trees, which then save alike.
+  for (MXmlItem* root : {&plain, &packed}) {
+    MXmlItem& file = *root->GetExistingSubItem(MString("files"))->GetSubItemAt(0);
+    ASSERT_TRUE(file.HasAttribute(MString("filestart")));
+    file.SetAttribute(MString("added"), MString("v"));
+    EXPECT_EQ(Text(file.GetAttribute()), "123456789012");
+    ASSERT_TRUE(file.HasAttribute(MString("filesize")));
+    file.DeleteAttribute(MString("filesize"));
+    EXPECT_THROW(file.GetAttribute(), MException);
+  }
+  EXPECT_EQ(Saved(packed), Saved(plain));
+  std::string changed = text;
+  changed.replace(changed.find("op=\"create\""), 11, "op=\"leave\"");
+  MXmlItem expected;
+  ASSERT_TRUE(LoadText(expected, changed));
+  EXPECT_EQ(Saved(copy), Saved(expected));
 }
 
 // Threads loading at once take names from the one set of kept names.
