@@ -106,7 +106,7 @@ public:
   // file takes its place, the backups and the removals go, the volumes renamed on are synced; the
   // journal goes. A file that cannot be replaced throws, naming it and why, after the files renamed
   // before it got their old data back: the commit is given up, its mark cut first (GiveUp tells
-  // whether the run is whole). A kill at any point is finished or undone by Recover. Past the mark
+  // whether the run is whole); a mark that cannot be cut leaves the commit standing instead. A kill at any point is finished or undone by Recover. Past the mark
   // nothing undoes: anything else thrown there leaves the commit standing (IsCommitted) and its
   // journal for the next run to finish, and a backup that cannot be removed is named in the log and
   // keeps the journal until the next run removes it.
@@ -176,8 +176,9 @@ private:
   void AddIn(char kind, int folder, std::string path);
   void RemoveJournal();
   // Gives up a commit whose mark the journal may hold from markAt on: the mark is cut before
-  // anything is undone (see CutMarkAndUndo).
-  bool GiveUpCommit(off_t markAt);
+  // anything is undone (see CutMarkAndUndo). A mark written whole that cannot be cut leaves the
+  // commit standing (IsCommitted) for the next run to finish.
+  bool GiveUpCommit(off_t markAt, bool markWhole);
 
   MString journalPath_;
   std::function<void(MString const&)> log_;

@@ -300,13 +300,13 @@ void MSetupTransaction::Commit() {
       WriteJournal(MSetupJournal::MarkLine());
     } catch (MException&) {
       // Part of the mark may be on the disk.
-      GiveUpCommit(markAt);
+      GiveUpCommit(markAt, false);
       throw;
     }
     int error = SeamError('M', 0);
     if (!error && fsync(journal_.GetDescriptor()) != 0) error = errno;
     if (error) {
-      GiveUpCommit(markAt);
+      GiveUpCommit(markAt, true);
       ThrowDiskError(journalFolder_, error);
     }
   }
@@ -325,7 +325,7 @@ void MSetupTransaction::Commit() {
   }
   finished_ = true;
   if (!failed.path.empty()) {
-    GiveUpCommit(markAt);
+    GiveUpCommit(markAt, true);
     ThrowNotReplaced(failed, entries_);
   }
   // The commit stands; the journal stays for the next run to finish again once the disk takes it,

@@ -247,9 +247,10 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
 // The folders made that hold the journal's folder and still stand, newest first.
 void KeptFolders(std::vector<Entry> const& entries, std::string const& journalFolder, std::vector<std::string>& kept);
 // Gives up a commit whose mark may stand in the journal: the mark cut, then the undo (see
-// MSetupTransactionUndo.cpp).
+// MSetupTransactionUndo.cpp). markKept, when given, learns that the mark could not be cut.
 bool CutMarkAndUndo(int journal, off_t markAt, std::string const& journalPath, std::vector<Entry> const& entries,
-                    std::function<void(MString const&)> const& log, std::vector<std::string>* kept = nullptr);
+                    std::function<void(MString const&)> const& log, std::vector<std::string>* kept = nullptr,
+                    bool* markKept = nullptr);
 // Takes the commit's stages after its mark (see MSetupTransactionCommit.cpp).
 bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log,
             int* unsynced = nullptr, std::string* firstKept = nullptr);

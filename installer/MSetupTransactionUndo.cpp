@@ -60,11 +60,12 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
 // stays for the next run to finish, and the log says so. True when the run is whole again. Every
 // road that gives a commit up comes here: this run's commit and the recovery of a stopped one.
 bool CutMarkAndUndo(int journal, off_t markAt, std::string const& journalPath, std::vector<Entry> const& entries,
-                    std::function<void(MString const&)> const& log, std::vector<std::string>* kept) {
+                    std::function<void(MString const&)> const& log, std::vector<std::string>* kept, bool* markKept) {
   int const error = SeamError('C', 0);
   if (error || journal < 0 || ftruncate(journal, markAt) != 0 || fsync(journal) != 0) {
     Say(log, "The journal keeps its commit mark, so nothing is undone and the next run finishes the commit: ",
         journalPath);
+    if (markKept) *markKept = true;
     return false;
   }
   return Undo(entries, log, FolderOf(journalPath), kept);
@@ -72,14 +73,17 @@ bool CutMarkAndUndo(int journal, off_t markAt, std::string const& journalPath, s
 
 }  // namespace MSetupTransactionInternal
 
-bool MSetupTransaction::GiveUpCommit(off_t markAt) {
+bool MSetupTransaction::GiveUpCommit(off_t markAt, bool markWhole) {
   committed_ = false;
   finished_ = true;
   // Until the undo has told otherwise.
   whole_ = false;
-  if (journal_.IsOpen())
-    whole_ = CutMarkAndUndo(journal_.GetDescriptor(), markAt, journalFile_, entries_, log_);
-  else
+  bool markKept = false;
+  if (journal_.IsOpen()) {
+    whole_ = CutMarkAndUndo(journal_.GetDescriptor(), markAt, journalFile_, entries_, log_, nullptr, &markKept);
+    // A whole mark that stays has the next run finish the commit: it stands, and is told so.
+    committed_ = markKept && markWhole;
+  } else
     whole_ = Undo(entries_, log_, journalFolder_);
   journal_.Close();
   if (whole_) RemoveJournal();
@@ -96,7 +100,7 @@ bool MSetupTransaction::GiveUp() {
   if (finished_) return whole_;
   finished_ = true;
   journal_.Close();
-  bool const whole = Undo(entries_, log_, journalFolder_);
-  if (whole) RemoveJournal();
-  return whole;
+  whole_ = Undo(entries_, log_, journalFolder_);
+  if (whole_) RemoveJournal();
+  return whole_;
 }

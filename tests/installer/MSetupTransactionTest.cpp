@@ -968,6 +968,44 @@ TEST_F(TransactionTest, ABackupSwappedBeforeTheUndoIsNeverTakenForTheOldData) {
   }
 }
 
+// A rename that fails after the mark, with a mark that cannot then be cut, leaves the commit to the
+// next run, which finishes it: the run says that it stands, never that it was undone, and giving
+// it up afterwards (again) undoes nothing.
+TEST_F(TransactionTest, ACommitWhoseMarkCannotBeCutStandsForTheNextRun) {
+  InstallFirstWithRecord();
+  ASSERT_EQ(Thrown([&] { RunUpdate(WithMore(""), true); }), "");
+  Tree const after = Snapshot(T());
+  InstallFirstWithRecord();
+  seamSteps = {{'R', 1, [] { return EBUSY; }}, {'C', 0, [] { return EIO; }}};
+  MSetCommitStepForTests(&AtCommitSteps);
+  bool committed = false;
+  std::vector<bool> givenUp;
+  std::string const error = Thrown([&] {
+    Load(WithMore(""));
+    engine = std::make_unique<MSetupProcessing>();
+    MSetupTransaction transaction(temp.M("t/D/setup.state.journal"), [](MString const&) {});
+    engine->transaction = &transaction;
+    engine->Process(&Definition(), library.get(), phase, object, fileBar, totalBar, 0);
+    MXmlItem state;
+    state.SetName(MString("new"));
+    transaction.StageRecord(state, temp.M("t/D/setup.state"));
+    try {
+      transaction.Commit();
+    } catch (...) {
+      committed = transaction.IsCommitted();
+      givenUp = {transaction.GiveUp(), transaction.GiveUp()};
+      throw;
+    }
+  });
+  MSetCommitStepForTests(nullptr);
+  EXPECT_NE(error, "");
+  EXPECT_TRUE(committed);
+  EXPECT_EQ(givenUp, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(temp.Present("t/D/setup.state.journal"));
+  ASSERT_NO_FATAL_FAILURE(NextRunTakesTheLock());
+  EXPECT_EQ(Snapshot(T()), after);
+}
+
 // An update over hundreds of files in several folders (their old data removed by several
 // threads at the commit) leaves each with its new data and no name of the run's own.
 TEST_F(TransactionTest, AnUpdateOfManyFilesLeavesOnlyTheirNewData) {
