@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -76,23 +78,30 @@ inline std::string MRunInChild(std::function<std::string()> const& check,
     if (n == 0) pipeOpen = false;
   };
   auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(hangSeconds);
+  // Readable once the child has ended; without it the wait looks again every few milliseconds.
+  int const ending = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   int status = 0;
   // The child's end, not the pipe's: a process it left behind may hold the pipe open.
   for (;;) {
     pid_t const ended = waitpid(pid, &status, WNOHANG);
     if (ended == pid || (ended < 0 && errno != EINTR)) break;
-    if (std::chrono::steady_clock::now() >= deadline) {
+    auto const left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) {
       kill(pid, SIGKILL);
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
       drain();
       close(pipeEnds[0]);
+      if (ending >= 0) close(ending);
       return out + " (child hung: killed after " + std::to_string(hangSeconds) + " s; the test process had " +
              std::to_string(threads) + " threads at the fork)";
     }
     // Read as it comes, so that a long text never fills the pipe and stops the child.
-    pollfd readable{pipeEnds[0], POLLIN, 0};
-    if (poll(&readable, pipeOpen ? 1 : 0, 20) > 0) drain();
+    pollfd watched[2] = {{ending, POLLIN, 0}, {pipeOpen ? pipeEnds[0] : -1, POLLIN, 0}};
+    long long const leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
+    int const timeout = ending >= 0 ? static_cast<int>(std::min(leftMs, 1000LL)) : 5;
+    if (poll(watched, 2, timeout) > 0 && watched[1].revents) drain();
   }
+  if (ending >= 0) close(ending);
   drain();
   close(pipeEnds[0]);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += " (child failed)";
