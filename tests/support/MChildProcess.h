@@ -2,10 +2,17 @@
 
 // Checks that must not touch the test process: they run in a forked child and hand back a text
 // (empty when the check passes, else what went wrong).
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +20,40 @@
 #include <functional>
 #include <string>
 
+// A child that has not ended after this long is taken as hung: it is killed and the check fails
+// with a text naming the hang, rather than the whole suite running into ctest's time-out. Far past
+// what any check takes on a loaded machine under the sanitizers; it only bounds a fault.
+inline constexpr int MChildHangSeconds = 240;
+
+// The threads of this process, or -1 when /proc cannot tell.
+inline int MThreadCount() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  int threads = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, status))
+    if (std::strncmp(line, "Threads:", 8) == 0 && std::sscanf(line + 8, "%d", &threads) != 1) threads = -1;
+  std::fclose(status);
+  return threads;
+}
+
 // Runs prepare and then check in a forked child. prepare returns an empty text when it succeeded.
+// The text gets " (child failed)" when the child did not exit with 0, and " (child hung: ...)" when
+// it was killed for not ending.
 inline std::string MRunInChild(std::function<std::string()> const& check,
-                               std::function<std::string()> const& prepare = {}) {
+                               std::function<std::string()> const& prepare = {}, int hangSeconds = MChildHangSeconds) {
   int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return "pipe failed";
+  // Close-on-exec: a program the child or another thread starts must not hold the pipe open.
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return "pipe failed";
+  // A thread inside the sanitizers' allocator at the fork leaves its lock held in the child, whose
+  // first allocation that needs it then waits for ever: the hang's text says how many there were.
+  int const threads = MThreadCount();
   pid_t const pid = fork();
+  if (pid < 0) {
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    return "fork failed";
+  }
   if (pid == 0) {
     close(pipeEnds[0]);
     std::string result = prepare ? prepare() : std::string();
@@ -33,13 +68,42 @@ inline std::string MRunInChild(std::function<std::string()> const& check,
     _exit(0);
   }
   close(pipeEnds[1]);
+  fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
   std::string out;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
-  close(pipeEnds[0]);
+  bool pipeOpen = true;
+  auto const drain = [&] {
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) pipeOpen = false;
+  };
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(hangSeconds);
+  // Readable once the child has ended; without it the wait looks again every few milliseconds.
+  int const ending = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   int status = 0;
-  waitpid(pid, &status, 0);
+  // The child's end, not the pipe's: a process it left behind may hold the pipe open.
+  for (;;) {
+    pid_t const ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) break;
+    auto const left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+      drain();
+      close(pipeEnds[0]);
+      if (ending >= 0) close(ending);
+      return out + " (child hung: killed after " + std::to_string(hangSeconds) + " s; the test process had " +
+             std::to_string(threads) + " threads at the fork)";
+    }
+    // Read as it comes, so that a long text never fills the pipe and stops the child.
+    pollfd watched[2] = {{ending, POLLIN, 0}, {pipeOpen ? pipeEnds[0] : -1, POLLIN, 0}};
+    long long const leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
+    int const timeout = ending >= 0 ? static_cast<int>(std::min(leftMs, 1000LL)) : 5;
+    if (poll(watched, 2, timeout) > 0 && watched[1].revents) drain();
+  }
+  if (ending >= 0) close(ending);
+  drain();
+  close(pipeEnds[0]);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += " (child failed)";
   return out;
 }
