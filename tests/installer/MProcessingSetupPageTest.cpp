@@ -612,7 +612,9 @@ TEST_F(ProcessingPageTest, AFreshRunStoppedWhileMakingItsFoldersLeavesNoFolderTa
     std::vector<std::string> expected{"Demo"};
     if (row.stays) expected.insert(expected.begin(), ".Demo.msetup-new");
     EXPECT_EQ(temp.Names("t"), expected);
-    if (row.stays) EXPECT_TRUE(temp.Present("t/.Demo.msetup-new/Product/notes.txt"));
+    if (row.stays) {
+      EXPECT_TRUE(temp.Present("t/.Demo.msetup-new/Product/notes.txt"));
+    }
     EXPECT_EQ(temp.ReadFile("t/Demo/Product/a.txt"), "a");
     MXmlItem record;
     record.Load(temp.M("t/Demo/Product/setup.state"));
