@@ -31,6 +31,18 @@ MMemoryStream* MemoryOf(std::string const& bytes) {
   return m;
 }
 
+// What loading the archive throws; "loaded" when it loads.
+std::string LoadError(std::string const& archive) {
+  std::unique_ptr<MMemoryStream> stream(MemoryOf(archive));
+  MLargeResourceLibrary library;
+  try {
+    library.Load(*stream);
+  } catch (MException const& e) {
+    return Text(e.message);
+  }
+  return "loaded";
+}
+
 std::string ContentOf(MMemoryStream const& m) {
   return std::string(m.GetBuffer().GetBytes() ? m.GetBuffer().GetBytes() : "", static_cast<std::size_t>(m.GetSize()));
 }
@@ -252,14 +264,8 @@ TEST_F(MLargeResourceLibraryTest, DamagedHeadersAreRefused) {
       at = 28 + stored / 2;
     }
     archive[archive.size() - static_cast<std::size_t>(at)] ^= 0x20;
-    std::unique_ptr<MMemoryStream> stream(MemoryOf(archive));
-    MLargeResourceLibrary library;
-    try {
-      library.Load(*stream);
-      ADD_FAILURE() << "loaded";
-    } catch (MException const& e) {
-      EXPECT_NE(std::find(c.messages.begin(), c.messages.end(), Text(e.message)), c.messages.end()) << Text(e.message);
-    }
+    std::string const message = LoadError(archive);
+    EXPECT_NE(std::find(c.messages.begin(), c.messages.end(), message), c.messages.end()) << message;
   }
 
   // Too short to hold a trailer; a stored size larger than what precedes the trailer.
@@ -332,17 +338,10 @@ TEST_F(MLargeResourceLibraryTest, LargeHeadersLoadAndFailAsSmallOnes) {
       EXPECT_EQ(Text(elements.back()->GetAttribute(MString("name"), MString())), "f" + std::to_string(kFiles - 1));
     }
     archive[static_cast<std::size_t>(stored / 2)] ^= 0x20;
-    std::unique_ptr<MMemoryStream> stream(MemoryOf(archive));
-    MLargeResourceLibrary library;
-    try {
-      library.Load(*stream);
-      ADD_FAILURE() << "loaded";
-    } catch (MException const& e) {
-      std::string const message = Text(e.message);
-      EXPECT_TRUE(message == "Resource library file is corrupt." ||
-                  message == "Source compressed stream has invalid content.")
-          << message;
-    }
+    std::string const message = LoadError(archive);
+    EXPECT_TRUE(message == "Resource library file is corrupt." ||
+                message == "Source compressed stream has invalid content.")
+        << message;
   }
 }
 
