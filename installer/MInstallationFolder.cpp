@@ -145,7 +145,7 @@ bool RemoveStagedContent(int folder, std::vector<std::string> const& chain, std:
   if (depth < chain.size()) {
     if (names.empty()) return true;
     if (names.size() != 1 || names[0] != chain[depth]) return false;
-    MFileSystem::Descriptor inner(openat(folder, names[0].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    MFileSystem::Descriptor inner(MFileSystem::OpenReadableFolderNoFollow(folder, names[0].c_str()));
     return inner.Get() >= 0 && RemoveStagedContent(inner.Get(), chain, depth + 1, entries) &&
            unlinkat(folder, names[0].c_str(), AT_REMOVEDIR) == 0;
   }
@@ -173,7 +173,7 @@ bool RemoveStagedContent(int folder, std::vector<std::string> const& chain, std:
 // Removes the staged folders at the name in parent as RemoveStagedContent judges them.
 bool RemoveStaged(int parent, std::string const& staged, std::vector<std::string> const& chain,
                   RunEntries const& entries) {
-  MFileSystem::Descriptor top(openat(parent, staged.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  MFileSystem::Descriptor top(MFileSystem::OpenReadableFolderNoFollow(parent, staged.c_str()));
   return top.Get() >= 0 && RemoveStagedContent(top.Get(), chain, 0, entries) &&
          unlinkat(parent, staged.c_str(), AT_REMOVEDIR) == 0;
 }
@@ -215,11 +215,11 @@ bool MakeStaged(std::vector<std::string> const& missing, RunEntries const& entri
       !(S_ISDIR(st.st_mode) && RemoveStaged(parent.Get(), staged, chain, entries)))
     return false;
   if (!MFileSystem::MakeFolderAt(parent.Get(), staged, missing[0], nullptr)) return false;
-  MFileSystem::Descriptor at(openat(parent.Get(), staged.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  MFileSystem::Descriptor at(MFileSystem::OpenReadableFolderNoFollow(parent.Get(), staged.c_str()));
   bool made = at.Get() >= 0;
   for (std::size_t i = 0; made && i < chain.size(); ++i) {
     made = MFileSystem::MakeFolderAt(at.Get(), chain[i], missing[i + 1], nullptr);
-    if (made) at.Reset(openat(at.Get(), chain[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made) at.Reset(MFileSystem::OpenReadableFolderNoFollow(at.Get(), chain[i].c_str()));
     made = made && at.Get() >= 0;
   }
   std::string const folder = missing.back() + "/";
