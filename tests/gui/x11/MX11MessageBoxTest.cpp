@@ -53,6 +53,16 @@ Step Click(MControl& control) { return Step{0, false, -1, &control, control.Wind
 
 // Plays the steps, one per tick once their window is ready; after 5 s ends the owner's modal box
 // and the owner's own run with "cancel".
+// Whether the window is mapped and holds the focus, itself or its view.
+bool ShownAndFocused(Display* input, Window top, Window view) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(input, top, &attributes);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(input, &focus, &revert);
+  return attributes.map_state == IsViewable && (focus == top || focus == view);
+}
+
 class User : public MTimer {
 public:
   User(MWindowSystemX11& system, Display* input, MControl& owner, std::vector<Step> steps)
@@ -82,12 +92,7 @@ public:
     // A window manager may map and focus a window a little later than asked.
     Window const top = AsWindow(system_.GetSystemHandle(*active));
     Window const view = AsWindow(system_.GetSystemViewHandle(*active));
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(input_, top, &attributes);
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(input_, &focus, &revert);
-    if (attributes.map_state != IsViewable || (focus != top && focus != view)) return;
+    if (!ShownAndFocused(input_, top, view)) return;
     if (box && firstFocus_.GetLength() == 0 && box->FocusedControl) firstFocus_ = box->FocusedControl->ID;
     ++next_;
     if (step.key) {
@@ -362,12 +367,7 @@ public:
     if (pressed) return;
     Window const top = AsWindow(system_.GetSystemHandle(*box));
     Window const view = AsWindow(system_.GetSystemViewHandle(*box));
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(input_, top, &attributes);
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(input_, &focus, &revert);
-    if (attributes.map_state != IsViewable || (focus != top && focus != view)) return;
+    if (!ShownAndFocused(input_, top, view)) return;
     if (managed_ && x11test::RootWindowProperty(input_, "_NET_ACTIVE_WINDOW") != top) return;
     Atom type = 0;
     int format = 0;
