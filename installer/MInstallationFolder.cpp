@@ -181,13 +181,7 @@ bool RemoveStaged(int parent, std::string const& staged, std::vector<std::string
 // An entry of the deepest staged folder made with its text; the hand-over goes by its final path.
 bool MakeEntry(int folder, std::string const& name, std::string const& path, int mode, std::string const& text) {
   MFileSystem::Descriptor file(MFileSystem::CreateFileAt(folder, name, path, O_WRONLY, mode, false));
-  if (file.Get() < 0) return false;
-  for (std::size_t done = 0; done < text.size();) {
-    ssize_t const n = write(file.Get(), text.data() + done, text.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return file.Get() >= 0 && MSetupJournal::WriteText(file.Get(), text);
 }
 
 // The missing folders (normalized, outermost first) made at once, with the run's entries in the
@@ -204,9 +198,9 @@ bool MakeStaged(std::vector<std::string> const& missing, RunEntries const& entri
     return false;
   std::vector<std::string> chain;
   for (std::size_t i = 1; i < missing.size(); ++i) chain.push_back(missing[i].substr(missing[i].rfind('/') + 1));
-  std::string journal = MSetupJournal::HeadLine();
+  std::string journal;
   try {
-    for (std::string const& at : missing) MSetupJournal::AppendLine(journal, {MSetupEntryKinds::Folder, at});
+    journal = MSetupJournal::FoldersText(missing);
   } catch (MException&) {
     return false;  // a path no journal line takes: the making one by one tells of it
   }

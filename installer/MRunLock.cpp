@@ -25,7 +25,7 @@
 namespace {
 
 bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupiedText,
-                 std::vector<MString>* madeByStoppedRun, MXmlItem const* definition = nullptr) {
+                 std::vector<MString>* madeByStoppedRun, bool handOver, MXmlItem const* definition = nullptr) {
   MString const path = MInstallationNames::LockOf(stateFile);
   try {
     switch (lock.TryLock(path)) {
@@ -33,9 +33,11 @@ bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupied
         // What a run stopped half way left is finished or undone before this one reads the state.
         {
           bool shortOfMemory = false;
+          bool handedOver = false;
           MString refused;
           std::vector<MString> kept =
-              MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile), {}, &shortOfMemory, &refused, definition);
+              MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile), {}, &shortOfMemory, &refused,
+                                         definition, 0, handOver ? &handedOver : nullptr);
           // A journal not judged is no journal done with: this run may not write over it.
           if (shortOfMemory) throw std::bad_alloc();
           if (!refused.IsEmpty()) {
@@ -166,10 +168,10 @@ void MLetGoOfStoppedRun(MFileLock& lock, std::vector<MString> const& folders) {
 
 bool MTakeRunLock(MFileLock& lock, MString const& stateFile, std::vector<MString>* madeByStoppedRun,
                   MXmlItem const* definition) {
-  return TakeRunLock(lock, stateFile, MLockNameTakenText, madeByStoppedRun, definition);
+  return TakeRunLock(lock, stateFile, MLockNameTakenText, madeByStoppedRun, madeByStoppedRun != nullptr, definition);
 }
 
 bool MTakeInstallationLock(MFileLock& lock, std::vector<MString>* madeByStoppedRun) {
   MString const stateFile = MInstallationRecord::PathIn(MFile::GetCurrentPath());
-  return TakeRunLock(lock, stateFile, MLockNameTakenInInstallationText, madeByStoppedRun);
+  return TakeRunLock(lock, stateFile, MLockNameTakenInInstallationText, madeByStoppedRun, false);
 }

@@ -17,12 +17,14 @@ class MXmlItem;
 // lock file's name is told as such, with the advice to pick another folder): the run then ends
 // without touching anything. GUI thread. With the lock, what a run stopped half way left is first
 // finished or undone; madeByStoppedRun, when given, gets the folders that run made which hold the
-// lock (see MSetupTransaction::Recover), for this run to take as made by itself. definition: the
-// run's, when known, whose objects bound the journal a stopped installation of it left.
+// lock (see MSetupTransaction::Recover), for this run to take as made by itself: the journal stays,
+// listing just them, for this run's transaction to adopt. definition: the run's, when known, whose
+// objects bound the journal a stopped installation of it left.
 bool MTakeRunLock(MFileLock& lock, MString const& stateFile, std::vector<MString>* madeByStoppedRun = nullptr,
                   MXmlItem const* definition = nullptr);
 // MTakeRunLock on the installed product in the current folder ("setup.state"), whose state the
-// uninstaller and the update manager change; another folder is no way out for them.
+// uninstaller and the update manager change; another folder is no way out for them. The folders
+// in madeByStoppedRun are theirs to let go (MLetGoOfStoppedRun): the journal goes.
 bool MTakeInstallationLock(MFileLock& lock, std::vector<MString>* madeByStoppedRun = nullptr);
 
 // A run stopped in the folder before its record stood (an installation) or after it went (an

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "core/MError.h"
 #include "core/MTestSeam.h"
 #include "installer/MSetupEntryKinds.h"
@@ -81,6 +83,25 @@ void AppendLine(std::string& out, Entry const& entry) {
     out.append(std::to_string(entry.device)).append(1, ' ').append(std::to_string(entry.inode)).append(1, ' ');
   AppendEscaped(out, entry.path);
   out.append(1, '\n');
+}
+
+std::string FoldersText(std::vector<std::string> const& folders) {
+  std::string text = HeadLine();
+  for (std::string const& folder : folders) AppendLine(text, {MSetupEntryKinds::Folder, folder});
+  return text;
+}
+
+bool WriteText(int file, std::string const& text) {
+  for (std::size_t done = 0; done < text.size();) {
+    ssize_t const n = write(file, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 bool Reader::Feed(char const* data, std::size_t size) {

@@ -25,6 +25,11 @@ std::string MarkLine();
 // An entry's line, added to out. Throws for a path longer than MaxPathSize: no reader would take
 // its line.
 void AppendLine(std::string& out, Entry const& entry);
+// The text of a journal that lists just folders a run made (normalized, outermost first), as a run
+// that holds its lock in the deepest of them leaves it before anything else. Throws as AppendLine.
+std::string FoldersText(std::vector<std::string> const& folders);
+// The text written whole to the file at its position; false (errno set) when it could not be.
+bool WriteText(int file, std::string const& text);
 
 // The longest path an entry names: a folder the system can name and a name in it. A line holds
 // at most this, escaped, with its kind and identity; a longer one is no line a run writes.

@@ -153,11 +153,20 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
     journalFile_ = normalized;
   }
   bool shortOfMemory = false;
+  bool handedOver = false;
   MString refused;
-  Recover(journalPath_, log_, &shortOfMemory, &refused, definition);
+  std::vector<MString> const adopted =
+      Recover(journalPath_, log_, &shortOfMemory, &refused, definition, 0, &handedOver);
   // The journal not judged stays: this run's would take its place.
   if (shortOfMemory) MThrow(0, "Out of memory.");
   if (!refused.IsEmpty()) MThrowText(refused, 0);
+  if (handedOver) {
+    // It lists the folders this run takes over and goes on from there.
+    journal_.Open(journalPath_, MSet<unsigned char>(OpenWrite));
+    journal_.Seek(0, MStream::End);
+    for (MString const& folder : adopted) entries_.push_back({Kinds::Folder, Normalized(folder)});
+    return;
+  }
   // A journal the recovery left (what it names is left, or it decides nothing) is no run's to
   // write over: the next run must still find it.
   struct stat left;
@@ -227,7 +236,13 @@ void MSetupTransaction::AppendEntries(std::vector<Entry> entries) {
 
 void MSetupTransaction::AddFolders(std::vector<MString> const& paths) {
   std::vector<Entry> entries;
-  for (MString const& path : paths) entries.push_back({Kinds::Folder, Normalized(path)});
+  for (MString const& path : paths) {
+    std::string normalized = Normalized(path);
+    if (std::none_of(entries_.begin(), entries_.end(), [&normalized](Entry const& entry) {
+          return entry.kind == Kinds::Folder && entry.path == normalized;
+        }))
+      entries.push_back({Kinds::Folder, std::move(normalized)});
+  }
   if (!entries.empty()) AppendEntries(std::move(entries));
 }
 

@@ -38,7 +38,8 @@ inline constexpr char const* MLeftInMovedFolderAtText =
 class MSetupTransaction {
 public:
   // Starts a transaction whose journal is journalPath ("setup.state.journal" beside the record);
-  // what an earlier run left there is recovered first. A journal that cannot be made for want of
+  // what an earlier run left there is recovered first, and the folders it made that hold the
+  // journal are this run's, listed in the journal it hands over (see Recover). A journal that cannot be made for want of
   // rights leaves the list in memory (a run that may not write there writes nothing there
   // either); any other failure throws the file's error, and an earlier journal the memory cannot
   // judge throws "Out of memory." and stays, as does one of more entries than a run writes (see
@@ -54,7 +55,8 @@ public:
   // Each before the step it names is taken: a folder about to be made, a file about to be created
   // where nothing stands, a folder tree copied where nothing stood, an object to remove at Commit.
   void AddFolder(MString const& path);
-  // Folders made already, outermost first, in one step of the journal.
+  // Folders made already, outermost first, in one step of the journal; one listed already is not
+  // listed again.
   void AddFolders(std::vector<MString> const& paths);
   // The folders of the path that are not there yet, outermost first: about to be made.
   // True when the path's own folder is among them.
@@ -143,9 +145,14 @@ public:
   // record stood leaves none; and standing, the objects a caller without a definition found that
   // the stopped run may have made) is refused as soon as its count passes them, before an entry is
   // kept: it stays, and the word that says so goes to log and to refused (when given).
+  // With handedOver, a run undone whole that leaves such folders leaves its journal too, replaced
+  // at once by one that lists just them (a journal that does so already stays untouched, nothing
+  // undone or told): *handedOver says so, and the caller's transaction adopts it, so that no kill
+  // between the two finds the folders named by no journal.
   static std::vector<MString> Recover(MString const& journalPath, std::function<void(MString const&)> const& log = {},
                                       bool* shortOfMemory = nullptr, MString* refused = nullptr,
-                                      MXmlItem const* definition = nullptr, std::size_t standing = 0);
+                                      MXmlItem const* definition = nullptr, std::size_t standing = 0,
+                                      bool* handedOver = nullptr);
   // The journal beside a record.
   static MString JournalPath(MString const& recordPath);
   // The entry name a staged file is written under in its folder (deterministic, so that a
@@ -167,7 +174,8 @@ public:
 
 private:
   static std::vector<MString> RecoverJournal(MString const& journalPath, std::function<void(MString const&)> const& log,
-                                             MString* refused, MXmlItem const* definition, std::size_t standing);
+                                             MString* refused, MXmlItem const* definition, std::size_t standing,
+                                             bool* handedOver);
   void Append(char kind, MString const& path);
   void AppendNormalized(char kind, std::string path);
   // One write of the journal for all of them.

@@ -114,9 +114,10 @@ Descriptor OpenForCut(std::string const& path, int read) {
 }
 
 // Finishes the run of a journal judged and read (open as file) when it reached its mark, else
-// undoes it; false when something it names is left. keptFolders: see Undo.
+// undoes it (undone); false when something it names is left. keptFolders: see Undo.
 bool TakeJournal(std::string const& path, int file, MSetupJournal::Reader const& reader,
-                 std::function<void(MString const&)> const& log, std::vector<std::string>& keptFolders) {
+                 std::function<void(MString const&)> const& log, std::vector<std::string>& keptFolders, bool& undone) {
+  undone = !reader.committed;
   if (!reader.committed) {
     Say(log, "Undoing the run of journal ", path);
     return Undo(reader.entries, log, FolderOf(path), &keptFolders);
@@ -131,12 +132,54 @@ bool TakeJournal(std::string const& path, int file, MSetupJournal::Reader const&
   }
   // A file that cannot take its place: what went before it is put back instead.
   if (!failed.path.empty()) {
+    undone = true;
     Say(log, "Undoing the run of journal ", path);
     Descriptor const writable = OpenForCut(path, file);
     return CutMarkAndUndo(writable.Get(), reader.markAt, path, reader.entries, log, &keptFolders);
   }
   KeptFolders(reader.entries, FolderOf(path), keptFolders);
   return whole;
+}
+
+// Whether the journal lists nothing but folders a run made that still hold it (kept gets them,
+// newest first): what a handover leaves, with nothing to undo.
+bool ListsOnlyKeptFolders(std::vector<Entry> const& entries, std::string const& journalFolder,
+                          std::vector<std::string>& kept) {
+  KeptFolders(entries, journalFolder, kept);
+  return !entries.empty() && kept.size() == entries.size();
+}
+
+// The journal at path (name in the open folder, of mode) replaced whole by one that lists just the
+// kept folders (newest first), outermost first as a run lists them: written under its staged name,
+// then renamed over it, so that no moment leaves the folders without a journal that names them.
+// False, with the old journal in place, when it cannot be.
+bool HandOver(int folder, std::string const& path, std::string const& name, mode_t mode,
+              std::vector<std::string> const& kept) {
+  std::string text;
+  try {
+    text = MSetupJournal::FoldersText(std::vector<std::string>(kept.rbegin(), kept.rend()));
+  } catch (MException&) {
+    return false;
+  }
+  std::string const staged = TempEntry(name);
+  std::string const stagedPath = SidePath(FolderOf(path), staged);
+  auto const create = [&] {
+    return Descriptor(MFileSystem::CreateFileAt(folder, staged, stagedPath, O_WRONLY, mode & 0644, false));
+  };
+  Descriptor file = create();
+  struct stat st;
+  // One that a handover stopped half way left, of this user's.
+  if (file.Get() < 0 && errno == EEXIST && fstatat(folder, staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == MUserRights::FileUser() &&
+      unlinkat(folder, staged.c_str(), 0) == 0)
+    file = create();
+  if (file.Get() < 0) return false;
+  if (!MSetupJournal::WriteText(file.Get(), text) || fsync(file.Get()) != 0 ||
+      renameat(folder, staged.c_str(), folder, name.c_str()) != 0) {
+    unlinkat(folder, staged.c_str(), 0);
+    return false;
+  }
+  return true;
 }
 
 // The entries of an open journal, read from its start in blocks and judged line by line; false
@@ -209,13 +252,16 @@ std::unique_ptr<MUserRights> TakeJournalOwnersRights(std::string const& path, ui
 
 std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
                                                 std::function<void(MString const&)> const& log, bool* shortOfMemory,
-                                                MString* refused, MXmlItem const* definition, std::size_t standing) {
+                                                MString* refused, MXmlItem const* definition, std::size_t standing,
+                                                bool* handedOver) {
   std::vector<MString> kept;
+  if (handedOver) *handedOver = false;
   try {
-    kept = RecoverJournal(journalPath, log, refused, definition, standing);
+    kept = RecoverJournal(journalPath, log, refused, definition, standing, handedOver);
   } catch (std::bad_alloc&) {
     // The journal stays for a run that has the memory to judge it.
     kept.clear();
+    if (handedOver) *handedOver = false;
     if (shortOfMemory) *shortOfMemory = true;
     try {
       if (log) log(MString("Out of memory."));
@@ -234,7 +280,8 @@ std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
 
 std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPath,
                                                        std::function<void(MString const&)> const& log, MString* refused,
-                                                       MXmlItem const* definition, std::size_t standing) {
+                                                       MXmlItem const* definition, std::size_t standing,
+                                                       bool* handedOver) {
   std::vector<MString> kept;
   std::string path;
   if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath), path) || path == "/") return kept;
@@ -281,10 +328,24 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
     return kept;
   }
   std::vector<std::string> keptFolders;
-  bool const whole = TakeJournal(path, file.Get(), reader, log, keptFolders);
   std::string name;
-  Descriptor folder = OpenParentOf(path, name);
-  if (whole && folder.Get() >= 0) unlinkat(folder.Get(), name.c_str(), 0);
+  if (handedOver && !reader.committed && ListsOnlyKeptFolders(reader.entries, FolderOf(path), keptFolders)) {
+    // Handed over already: nothing to undo, the journal stays as it is.
+    *handedOver = true;
+  } else {
+    keptFolders.clear();
+    bool undone = false;
+    bool const whole = TakeJournal(path, file.Get(), reader, log, keptFolders, undone);
+    Descriptor folder = OpenParentOf(path, name);
+    struct stat st;
+    if (whole && folder.Get() >= 0) {
+      if (handedOver && undone && !keptFolders.empty() && fstat(file.Get(), &st) == 0 &&
+          HandOver(folder.Get(), path, name, st.st_mode, keptFolders))
+        *handedOver = true;
+      else
+        unlinkat(folder.Get(), name.c_str(), 0);
+    }
+  }
   // Outermost first, as they were made.
   for (auto at = keptFolders.rbegin(); at != keptFolders.rend(); ++at)
     kept.push_back(MFileSystem::FromSystemPath(at->c_str()));

@@ -481,6 +481,10 @@ TEST_F(ProcessingPageTest, AFreshInstallationStoppedHalfWayIsTakenBackByTheNextR
       ASSERT_TRUE(MTakeRunLock(lock, temp.M("t/Demo/Product/setup.state"), &handedOver));
       MXmlItem own;
       MMadeFolders::Add(own, handedOver);
+      // The journal it was handed lists them: it goes as a run given up takes its own.
+      EXPECT_EQ(temp.ReadFile("t/Demo/Product/setup.state.journal"),
+                "msetup-journal 2\nD " + T() + "/Demo\nD " + T() + "/Demo/Product\n");
+      std::filesystem::remove(temp.At("t/Demo/Product/setup.state.journal"));
       lock.Unlock();
       lock.RemoveFile();
       MMadeFolders::Unmake(own, 0);
@@ -493,6 +497,20 @@ TEST_F(ProcessingPageTest, AFreshInstallationStoppedHalfWayIsTakenBackByTheNextR
     auto window = Wizard(definition);
     EXPECT_NE(window->currentPage, window->errorPage);
     EXPECT_EQ(enginetest::Snapshot(T()), installed) << "the same files, the same record";
+    // A run killed just after its lock took the stopped run back: the journal it was handed still
+    // names the folders, so the next run records them as made by itself all the same.
+    stopped(row);
+    std::string const killed = MRunInChild([&] {
+      MFileLock lock;
+      std::vector<MString> made;
+      if (MTakeRunLock(lock, temp.M("t/Demo/Product/setup.state"), &made)) _exit(0);
+      return std::string("lock not taken");
+    });
+    EXPECT_EQ(killed, "");
+    boxes.clear();
+    window = Wizard(definition);
+    EXPECT_NE(window->currentPage, window->errorPage);
+    EXPECT_EQ(enginetest::Snapshot(T()), installed) << "killed after the lock: the same files, the same record";
   }
 }
 
