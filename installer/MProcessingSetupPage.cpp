@@ -212,6 +212,7 @@ bool MProcessingSetupPage::TakeLock() {
           if (log_) log_(line);
         },
         &root);
+    run_->HandBackFolders();
     std::vector<std::string> const listed = MMadeFolders::Get(root);
     std::vector<MString> made;
     for (std::size_t i = madeBefore_; i < listed.size(); ++i)
@@ -223,6 +224,11 @@ bool MProcessingSetupPage::TakeLock() {
     runFailure_ = std::make_unique<MException>(e);
   }
   return true;
+}
+
+void MProcessingSetupPage::LetGoOfMadeFolders() {
+  MLetGoOfLock(runLock_, MInstallationRecord::PathIn(mainPath));
+  MMadeFolders::Unmake(GetSetupWindow().GetDefinition(), madeBefore_);
 }
 
 void MProcessingSetupPage::RunPage() {
@@ -251,8 +257,7 @@ void MProcessingSetupPage::RunPage() {
     bool const back = folders && folders->edits.GetCount() > 0;
     if (!refusal_.IsEmpty() && back) MShowError(MContent(refusal_, MContent::SingleLine), this);
     run_.reset();
-    runLock_.Unlock();
-    MMadeFolders::Unmake(window.GetDefinition(), madeBefore_);
+    LetGoOfMadeFolders();
     SetVisible(0);
     if (back && folders->ReturnWithChoicesKept()) return;
     if (!refusal_.IsEmpty()) tell(refusal_);
@@ -264,11 +269,7 @@ void MProcessingSetupPage::RunPage() {
   } catch (MException& e) {
     why_ = CauseOf(e);
     // The lock file goes with what the run made, and the folders it made with it.
-    if (nothingLeft_) {
-      runLock_.RemoveFile();
-      runLock_.Unlock();
-      MMadeFolders::Unmake(window.GetDefinition(), madeBefore_);
-    }
+    if (nothingLeft_) LetGoOfMadeFolders();
     tell(FailureText(e.message));
     toErrorPage();
     return;

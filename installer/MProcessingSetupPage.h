@@ -54,6 +54,8 @@ public:
 private:
   // The run lock of the main path; false, after a box, when it cannot be had.
   bool TakeLock();
+  // A run that wrote nothing lets go of its lock (MLetGoOfLock) and of the folders it made.
+  void LetGoOfMadeFolders();
   // The stages of Do: why the directories cannot be installed into (empty when they can), before
   // any is made; the folders made, the lock taken with the main one (true: the run stops); a
   // folder made, in the run's journal once there is one.

@@ -1,6 +1,8 @@
 #include "installer/MRunLock.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <new>
@@ -25,7 +27,7 @@
 namespace {
 
 bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupiedText,
-                 std::vector<MString>* madeByStoppedRun, bool handOver, MXmlItem const* definition = nullptr) {
+                 std::vector<MString>* madeByStoppedRun, MXmlItem const* definition = nullptr) {
   MString const path = MInstallationNames::LockOf(stateFile);
   try {
     switch (lock.TryLock(path)) {
@@ -37,7 +39,7 @@ bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupied
           MString refused;
           std::vector<MString> kept =
               MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile), {}, &shortOfMemory, &refused,
-                                         definition, 0, handOver ? &handedOver : nullptr);
+                                         definition, 0, madeByStoppedRun ? &handedOver : nullptr);
           // A journal not judged is no journal done with: this run may not write over it.
           if (shortOfMemory) throw std::bad_alloc();
           if (!refused.IsEmpty()) {
@@ -143,20 +145,34 @@ bool MTakeBackStoppedRun(MString const& folder, MXmlItem const* definition, std:
   } catch (MException&) {
     return false;  // the run that needs the lock tells what keeps it
   }
-  std::vector<MString> folders = MSetupTransaction::Recover(journal, {}, nullptr, nullptr, definition, standing);
+  bool handedOver = false;
+  std::vector<MString> folders =
+      MSetupTransaction::Recover(journal, {}, nullptr, nullptr, definition, standing, &handedOver);
   // A run that stood after all (its journal finished it) keeps its lock file with its record.
-  if (MFile::Exists(state) || MFile::Exists(journal)) return false;
+  if (MFile::Exists(state) || (!handedOver && MFile::Exists(journal))) return false;
   // A folder a run left with nothing but its lock file in it (one stopped before its journal
   // listed the folder) was that run's own.
   if (!journaled) folders.push_back(folder);
   MForgetInstallationIn(folder);
-  MLetGoOfStoppedRun(lock, folders);
+  MLetGoOfStoppedRun(lock, state, folders);
   return true;
 }
 
-void MLetGoOfStoppedRun(MFileLock& lock, std::vector<MString> const& folders) {
-  lock.RemoveFile();
+void MLetGoOfLock(MFileLock& lock, MString const& stateFile) {
+  // The lock file first, then the journal, which names the folders until they go.
+  if (lock.IsLocked()) {
+    lock.RemoveFile();
+    std::string journal, name;
+    if (MFileSystem::NormalizePath(MFile::GetCorrectPath(MSetupTransaction::JournalPath(stateFile)), journal)) {
+      MFileSystem::Descriptor folder(MFileSystem::OpenParent(journal, name));
+      if (folder.Get() >= 0) unlinkat(folder.Get(), name.c_str(), 0);
+    }
+  }
   lock.Unlock();
+}
+
+void MLetGoOfStoppedRun(MFileLock& lock, MString const& stateFile, std::vector<MString> const& folders) {
+  MLetGoOfLock(lock, stateFile);
   for (auto at = folders.rbegin(); at != folders.rend(); ++at) {
     try {
       MFile::DeleteDir(*at);
@@ -168,10 +184,10 @@ void MLetGoOfStoppedRun(MFileLock& lock, std::vector<MString> const& folders) {
 
 bool MTakeRunLock(MFileLock& lock, MString const& stateFile, std::vector<MString>* madeByStoppedRun,
                   MXmlItem const* definition) {
-  return TakeRunLock(lock, stateFile, MLockNameTakenText, madeByStoppedRun, madeByStoppedRun != nullptr, definition);
+  return TakeRunLock(lock, stateFile, MLockNameTakenText, madeByStoppedRun, definition);
 }
 
 bool MTakeInstallationLock(MFileLock& lock, std::vector<MString>* madeByStoppedRun) {
   MString const stateFile = MInstallationRecord::PathIn(MFile::GetCurrentPath());
-  return TakeRunLock(lock, stateFile, MLockNameTakenInInstallationText, madeByStoppedRun, false);
+  return TakeRunLock(lock, stateFile, MLockNameTakenInInstallationText, madeByStoppedRun);
 }

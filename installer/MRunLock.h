@@ -18,13 +18,13 @@ class MXmlItem;
 // without touching anything. GUI thread. With the lock, what a run stopped half way left is first
 // finished or undone; madeByStoppedRun, when given, gets the folders that run made which hold the
 // lock (see MSetupTransaction::Recover), for this run to take as made by itself: the journal stays,
-// listing just them, for this run's transaction to adopt. definition: the run's, when known, whose
-// objects bound the journal a stopped installation of it left.
+// listing just them, for this run's transaction to adopt, or for MLetGoOfLock to remove once the
+// lock file has gone. definition: the run's, when known, whose objects bound the journal a
+// stopped installation of it left.
 bool MTakeRunLock(MFileLock& lock, MString const& stateFile, std::vector<MString>* madeByStoppedRun = nullptr,
                   MXmlItem const* definition = nullptr);
 // MTakeRunLock on the installed product in the current folder ("setup.state"), whose state the
-// uninstaller and the update manager change; another folder is no way out for them. The folders
-// in madeByStoppedRun are theirs to let go (MLetGoOfStoppedRun): the journal goes.
+// uninstaller and the update manager change; another folder is no way out for them.
 bool MTakeInstallationLock(MFileLock& lock, std::vector<MString>* madeByStoppedRun = nullptr);
 
 // A run stopped in the folder before its record stood (an installation) or after it went (an
@@ -41,9 +41,13 @@ bool MTakeBackStoppedRun(MString const& folder, MXmlItem const* definition = nul
 // it: an uninstallation stopped after its record went leaves them. Under the folder's lock.
 void MForgetInstallationIn(MString const& folder);
 
-// After a stopped run was taken back under the lock and no record stands: the lock file goes and
-// the lock is let go, then the folders (outermost first) go again where empty.
-void MLetGoOfStoppedRun(MFileLock& lock, std::vector<MString> const& folders);
+// A run that leaves nothing in the folder of stateFile lets go of its lock: the lock file goes,
+// then the journal beside it (one handed over or back names the folders it made until they go),
+// then the lock. The journal only while the lock is held.
+void MLetGoOfLock(MFileLock& lock, MString const& stateFile);
+// After a stopped run was taken back under the lock and no record stands: MLetGoOfLock, then the
+// folders (outermost first) go again where empty.
+void MLetGoOfStoppedRun(MFileLock& lock, MString const& stateFile, std::vector<MString> const& folders);
 
 // What the second run tells the user.
 inline constexpr char const* MAlreadyUnderWayText =

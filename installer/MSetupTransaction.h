@@ -115,9 +115,14 @@ public:
   void Commit();
   // Gives up a run before its commit mark: undoes what was listed, newest first (temporary files,
   // new files and trees, then the folders made, only while empty). True when nothing listed is
-  // left. The journal goes. A commit given up already answers as its undo did. Past the mark there
+  // left. The journal goes (see HandBackFolders). A commit given up already answers as its undo did. Past the mark there
   // is nothing to give up: false, the journal left to the next run.
   bool GiveUp();
+  // For a run that lets go of the folders it made itself (a fresh installation): given up whole,
+  // its journal stays where folders it made hold it, listing just those (see Recover), for the
+  // caller to remove after the lock file and before the folders, so that no kill leaves them
+  // named by nothing.
+  void HandBackFolders() { handBack_ = true; }
   bool IsCommitted() const { return committed_; }
   // The first backup (by name) a commit that stands could not remove; empty when none was left.
   // The next run that takes the lock removes it.
@@ -183,6 +188,8 @@ private:
   void WriteJournal(std::string const& text);
   void AddIn(char kind, int folder, std::string path);
   void RemoveJournal();
+  // The journal of a run given up whole goes, or is handed back (HandBackFolders).
+  void EndJournalGivenUp();
   // Gives up a commit whose mark the journal may hold from markAt on: the mark is cut before
   // anything is undone (see CutMarkAndUndo). A mark written whole that cannot be cut leaves the
   // commit standing (IsCommitted) for the next run to finish.
@@ -204,6 +211,7 @@ private:
   std::unique_ptr<MVolumeSync> volumes_;
   bool committed_ = false;
   bool finished_ = false;
+  bool handBack_ = false;
   MString leftBackup_;
   // A commit that failed and was undone: whether nothing it listed stayed.
   bool whole_ = true;

@@ -149,39 +149,6 @@ bool ListsOnlyKeptFolders(std::vector<Entry> const& entries, std::string const& 
   return !entries.empty() && kept.size() == entries.size();
 }
 
-// The journal at path (name in the open folder, of mode) replaced whole by one that lists just the
-// kept folders (newest first), outermost first as a run lists them: written under its staged name,
-// then renamed over it, so that no moment leaves the folders without a journal that names them.
-// False, with the old journal in place, when it cannot be.
-bool HandOver(int folder, std::string const& path, std::string const& name, mode_t mode,
-              std::vector<std::string> const& kept) {
-  std::string text;
-  try {
-    text = MSetupJournal::FoldersText(std::vector<std::string>(kept.rbegin(), kept.rend()));
-  } catch (MException&) {
-    return false;
-  }
-  std::string const staged = TempEntry(name);
-  std::string const stagedPath = SidePath(FolderOf(path), staged);
-  auto const create = [&] {
-    return Descriptor(MFileSystem::CreateFileAt(folder, staged, stagedPath, O_WRONLY, mode & 0644, false));
-  };
-  Descriptor file = create();
-  struct stat st;
-  // One that a handover stopped half way left, of this user's.
-  if (file.Get() < 0 && errno == EEXIST && fstatat(folder, staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == MUserRights::FileUser() &&
-      unlinkat(folder, staged.c_str(), 0) == 0)
-    file = create();
-  if (file.Get() < 0) return false;
-  if (!MSetupJournal::WriteText(file.Get(), text) || fsync(file.Get()) != 0 ||
-      renameat(folder, staged.c_str(), folder, name.c_str()) != 0) {
-    unlinkat(folder, staged.c_str(), 0);
-    return false;
-  }
-  return true;
-}
-
 // The entries of an open journal, read from its start in blocks and judged line by line; false
 // when it is no journal (read no further than its first line that is none).
 bool ReadEntries(int file, MSetupJournal::Reader& reader) {

@@ -35,6 +35,39 @@ void KeptFolders(std::vector<Entry> const& entries, std::string const& journalFo
   }
 }
 
+// The journal at path (name in the open folder, of mode) replaced whole by one that lists just the
+// kept folders (newest first), outermost first as a run lists them: written under its staged name,
+// then renamed over it, so that no moment leaves the folders without a journal that names them.
+// False, with the old journal in place, when it cannot be.
+bool HandOver(int folder, std::string const& path, std::string const& name, mode_t mode,
+              std::vector<std::string> const& kept) {
+  std::string text;
+  try {
+    text = MSetupJournal::FoldersText(std::vector<std::string>(kept.rbegin(), kept.rend()));
+  } catch (MException&) {
+    return false;
+  }
+  std::string const staged = TempEntry(name);
+  std::string const stagedPath = SidePath(FolderOf(path), staged);
+  auto const create = [&] {
+    return Descriptor(MFileSystem::CreateFileAt(folder, staged, stagedPath, O_WRONLY, mode & 0644, false));
+  };
+  Descriptor file = create();
+  struct stat st;
+  // One that a handover stopped half way left, of this user's.
+  if (file.Get() < 0 && errno == EEXIST && fstatat(folder, staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == MUserRights::FileUser() &&
+      unlinkat(folder, staged.c_str(), 0) == 0)
+    file = create();
+  if (file.Get() < 0) return false;
+  if (!MSetupJournal::WriteText(file.Get(), text) || fsync(file.Get()) != 0 ||
+      renameat(folder, staged.c_str(), folder, name.c_str()) != 0) {
+    unlinkat(folder, staged.c_str(), 0);
+    return false;
+  }
+  return true;
+}
+
 // Undoes the entries newest first, each as its kind does; false when something listed stays. What
 // the run cannot be shown to have made stays and is named in the log. The folders made that hold
 // the journal's folder stay out of it (kept, when given, gets those still there).
@@ -86,8 +119,21 @@ bool MSetupTransaction::GiveUpCommit(off_t markAt, bool markWhole) {
   } else
     whole_ = Undo(entries_, log_, journalFolder_);
   journal_.Close();
-  if (whole_) RemoveJournal();
+  if (whole_) EndJournalGivenUp();
   return whole_;
+}
+
+void MSetupTransaction::EndJournalGivenUp() {
+  std::vector<std::string> kept;
+  if (handBack_ && !journalFile_.empty()) KeptFolders(entries_, journalFolder_, kept);
+  std::string name;
+  Descriptor folder;
+  struct stat st;
+  if (!kept.empty()) folder = OpenParentOf(journalFile_, name);
+  if (folder.Get() >= 0 && fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      HandOver(folder.Get(), journalFile_, name, st.st_mode, kept))
+    return;
+  RemoveJournal();
 }
 
 bool MSetupTransaction::GiveUp() {
@@ -101,6 +147,6 @@ bool MSetupTransaction::GiveUp() {
   finished_ = true;
   journal_.Close();
   whole_ = Undo(entries_, log_, journalFolder_);
-  if (whole_) RemoveJournal();
+  if (whole_) EndJournalGivenUp();
   return whole_;
 }

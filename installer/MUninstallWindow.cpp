@@ -252,7 +252,7 @@ void MUninstallWindow::Perform() {
   // The lock finished an uninstallation stopped among its last steps: the record went with it.
   MString const folder = MFile::GetCurrentPath();
   if (!MFile::IsSoftwareInstallationPath(folder)) {
-    MLetGoOfStoppedRun(lock, made);
+    MLetGoOfStoppedRun(lock, MInstallationRecord::PathIn(folder), made);
     MTellWhatIsLeft(folder, true);
     return;
   }

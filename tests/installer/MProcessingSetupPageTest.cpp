@@ -20,6 +20,7 @@
 #include "installer/MRunLock.h"
 #include "installer/MSetupShortcuts.h"
 #include "installer/MSetupTestSeam.h"
+#include "installer/MSetupTransaction.h"
 #include "installer/MSetupWindow.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
@@ -639,6 +640,53 @@ TEST_F(ProcessingPageTest, AFreshRunStoppedWhileMakingItsFoldersLeavesNoFolderTa
     std::string listed;
     for (std::string const& folder : MMadeFolders::Get(record)) listed += folder + " ";
     EXPECT_EQ(listed, T() + "/Demo " + T() + "/Demo/Product ");
+  }
+}
+
+// A fresh run given up whole hands its journal back, listing just the folders it made that hold
+// it, and lets go of the lock file before that journal: a kill at either point leaves the folders
+// named by a journal, so the next run records them as made by itself and its uninstaller removes
+// them, never leaving them for the user's.
+TEST_F(ProcessingPageTest, AFreshRunGivenUpKeepsItsFoldersNamedUntilTheyGo) {
+  std::string const definition =
+      R"(<setup name="P"><directory id="d" name="D" path="{T}/Demo/Product"/>)"
+      R"(<files enabled="1" destination="{d}"><file name="a.txt" op="create" content="a"/></files>)"
+      R"(<onerror><info type="error"/></onerror></setup>)";
+  std::string const product = T() + "/Demo/Product";
+  for (bool const lockFileGone : {false, true}) {
+    SCOPED_TRACE(lockFileGone ? "stopped after its lock file went" : "stopped after its undo");
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    std::filesystem::create_directories(T());
+    {
+      MXmlItem record;
+      MMadeFolders::Make(temp.M("t/Demo/Product"), record, {}, temp.M("t/Demo/Product/setup.state"));
+      MFileLock lock;
+      std::vector<MString> made;
+      ASSERT_TRUE(MTakeRunLock(lock, temp.M("t/Demo/Product/setup.state"), &made));
+      MSetupTransaction run(MSetupTransaction::JournalPath(temp.M("t/Demo/Product/setup.state")));
+      run.HandBackFolders();
+      run.AddFolders(made);
+      run.AddNew(temp.M("t/Demo/Product/a.txt"));
+      temp.WriteFile("t/Demo/Product/a.txt", "a");
+      EXPECT_TRUE(run.GiveUp());
+      EXPECT_EQ(temp.ReadFile("t/Demo/Product/setup.state.journal"),
+                "msetup-journal 2\nD " + T() + "/Demo\nD " + product + "\n");
+    }
+    // A kill leaves the lock file, which a lock let go removes.
+    if (!lockFileGone) temp.WriteFile("t/Demo/Product/setup.state.lock", "");
+    std::vector<std::string> left{"setup.state.journal"};
+    if (!lockFileGone) left.push_back("setup.state.lock");
+    EXPECT_EQ(temp.Names("t/Demo/Product"), left);
+    boxes.clear();
+    auto window = Wizard(definition);
+    EXPECT_NE(window->currentPage, window->errorPage);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    MXmlItem record;
+    record.Load(temp.M("t/Demo/Product/setup.state"));
+    std::string listed;
+    for (std::string const& folder : MMadeFolders::Get(record)) listed += folder + " ";
+    EXPECT_EQ(listed, T() + "/Demo " + product + " ");
   }
 }
 

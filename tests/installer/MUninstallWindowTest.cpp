@@ -1194,9 +1194,7 @@ protected:
     std::vector<MString> made;
     ASSERT_TRUE(MTakeRunLock(lock, temp.M("Applications/Demo/setup.state"), &made));
     if (!Gone("Applications/Demo/setup.state")) return;
-    lock.Unlock();
-    lock.RemoveFile();
-    for (auto at = made.rbegin(); at != made.rend(); ++at) std::filesystem::remove(Text(*at));
+    MLetGoOfStoppedRun(lock, temp.M("Applications/Demo/setup.state"), made);
   }
   // The product still stands, its record with its copy; or nothing of it is left, not even an
   // empty folder for the next installation to take as the user's. A run stopped after the folder
