@@ -198,17 +198,17 @@ TEST_F(SetupRefreshTest, AFailingCopyIsTriedTenThousandTimesASecondApart) {
   EXPECT_TRUE(boxes.empty()) << "silently";
 }
 
-// The installed folder as a tree below temp: each file's content, with "d" for a folder.
-using Tree = std::map<std::string, std::string>;
+// The installer copy's files and their contents.
+using CopyFiles = std::map<std::string, std::string>;
 
 // The commit step at which the refresh is stopped or refused, and how.
-char stopStep = 0;
-int stopIndex = 0;
-bool stopByKill = false;
+char refreshStopStep = 0;
+int refreshStopIndex = 0;
+bool refreshStopByKill = false;
 
-int AtStopStep(char what, int index) {
-  if (what != stopStep || index != stopIndex) return 0;
-  if (stopByKill) _exit(0);
+int AtRefreshStep(char what, int index) {
+  if (what != refreshStopStep || index != refreshStopIndex) return 0;
+  if (refreshStopByKill) _exit(0);
   return EPERM;
 }
 
@@ -229,7 +229,7 @@ protected:
     MSetCommitStepForTests(nullptr);
     SetupRefreshTest::TearDown();
   }
-  static Tree Copy(std::string const& version) {
+  static CopyFiles Copy(std::string const& version) {
     return {{"Contents/Info.plist", version + " plist"},
             {"Contents/MacOS/setup.bin", version + " program"},
             {"Contents/MacOS/helper", version + " helper"}};
@@ -237,8 +237,8 @@ protected:
 
 public:
   // The files of the installed copy, and every side name a commit keeps anywhere in the folder.
-  Tree CopyNow() const {
-    Tree files;
+  CopyFiles CopyNow() const {
+    CopyFiles files;
     for (auto const& [name, content] : Copy(""))
       files[name] = temp.Present("installed/setup.app/" + name) ? temp.ReadFile("installed/setup.app/" + name) : "-";
     return files;
@@ -270,19 +270,19 @@ TEST_F(SetupRefreshRecoveryTest, TheNextRunUnderTheLockFinishesOrUndoesAStoppedR
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
     Prepare();
-    stopStep = row.step;
-    stopIndex = row.index;
-    stopByKill = row.kill;
+    refreshStopStep = row.step;
+    refreshStopIndex = row.index;
+    refreshStopByKill = row.kill;
     if (row.kill) {
       ASSERT_EQ(MRunInChild([&] {
-                  MSetCommitStepForTests(&AtStopStep);
+                  MSetCommitStepForTests(&AtRefreshStep);
                   Refresh();
                   return std::string("not stopped");
                 }),
                 "");
       EXPECT_NE(CopyNow(), Copy("new"));
     } else {
-      MSetCommitStepForTests(&AtStopStep);
+      MSetCommitStepForTests(&AtRefreshStep);
       Refresh();
       MSetCommitStepForTests(nullptr);
       EXPECT_EQ(sleeps, 0) << "the refresh stands";
@@ -304,27 +304,46 @@ TEST_F(SetupRefreshRecoveryTest, TheNextRunUnderTheLockFinishesOrUndoesAStoppedR
   }
 }
 
-// The lock file's descriptor another run holds, let go at the first pause.
-int otherRun = -1;
+// The lock file's descriptor another run holds, let go at the first pause; the commit's steps
+// taken, and those taken while nobody held the lock.
+int otherRunLock = -1;
+std::string refreshLockFile;
+int refreshSteps = 0;
+int refreshStepsUnlocked = 0;
+
+int CountRefreshStepUnlocked(char, int) {
+  ++refreshSteps;
+  // Another descriptor of the lock file gets the lock only while no run holds it.
+  int const fd = open(refreshLockFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) ++refreshStepsUnlocked;
+  if (fd >= 0) close(fd);
+  return 0;
+}
 
 // Another run at work on the installation: the refresh waits, showing nothing, and copies once the
 // lock is let go, holding it itself.
 TEST_F(SetupRefreshRecoveryTest, ARefreshWaitsForTheRunThatHoldsTheInstallationsLock) {
-  otherRun = open(temp.At("installed/setup.state.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(otherRun, 0);
-  ASSERT_EQ(flock(otherRun, LOCK_EX | LOCK_NB), 0);
-  static Tree atPause;
+  otherRunLock = open(temp.At("installed/setup.state.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(otherRunLock, 0);
+  ASSERT_EQ(flock(otherRunLock, LOCK_EX | LOCK_NB), 0);
+  static CopyFiles atPause;
   static SetupRefreshRecoveryTest* self;
   self = this;
   MSetSetupSleepForTests([](int) {
     ++sleeps;
     atPause = self->CopyNow();
-    close(otherRun);
+    close(otherRunLock);
   });
+  refreshLockFile = temp.At("installed/setup.state.lock");
+  refreshSteps = refreshStepsUnlocked = 0;
+  MSetCommitStepForTests(&CountRefreshStepUnlocked);
   Refresh();
+  MSetCommitStepForTests(nullptr);
   EXPECT_EQ(sleeps, 1);
   EXPECT_EQ(atPause, Copy("old"));
   EXPECT_EQ(CopyNow(), Copy("new"));
+  EXPECT_GT(refreshSteps, 0);
+  EXPECT_EQ(refreshStepsUnlocked, 0);
   EXPECT_FALSE(temp.Present("installed/setup.state.journal"));
   EXPECT_TRUE(boxes.empty());
 }
