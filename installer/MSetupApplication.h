@@ -95,11 +95,17 @@ void MInstallBundleStyles(MString const& bundle, MStyle& style);
 // errors throw.
 void MCopyInstallerBundle(MString const& bundle, MString const& copy, MSetupTransaction& transaction);
 // The same in a transaction of its own, committed: a copy that fails leaves the earlier one whole.
+// It runs under the lock of the installation in copy's folder, taken quietly (shared with the
+// caller's when it holds it), and writes through that installation's journal: a refresh killed
+// half way is finished or undone by the next run that takes the lock, and an old file its commit
+// could not remove keeps the journal until that run removes it. Without the right to make the
+// lock file it goes on without the journal, which it could not make either. Another run holding
+// the lock, or another user's item at its name, throws.
 void MReplaceInstallerCopy(MString const& bundle, MString const& copy);
 
 // MReplaceInstallerCopy onto the installer copy "setup.app" in folder, retrying a failed copy
-// after a second up to 10,000 times. Reports nothing. Nothing happens when bundle is that copy
-// itself.
+// (the lock held by another run among the failures) after a second up to 10,000 times. Reports
+// nothing. Nothing happens when bundle is that copy itself.
 void MRefreshInstallerCopy(MString const& bundle, MString const& folder);
 
 // After the wizard: runs the update manager on the installed folder (which becomes the current

@@ -11,12 +11,16 @@
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
+#include "installer/MInstallationRecord.h"
+#include "installer/MRunLock.h"
 #include "installer/MSetupApplication.h"
 #include "installer/MSetupSleep.h"
 #include "installer/MSetupTransaction.h"
 #include "io/MFile.h"
+#include "io/MFileLock.h"
 #include "io/MFileStream.h"
 #include "io/MFileSystem.h"
+#include "io/MInstallationNames.h"
 #include "io/MPathFormat.h"
 
 namespace {
@@ -135,15 +139,40 @@ void MCopyInstallerBundle(MString const& bundle, MString const& copy, MSetupTran
 }
 
 void MReplaceInstallerCopy(MString const& bundle, MString const& copy) {
-  // The copy is the installation's uninstaller: a refresh that fails half way leaves it as it was.
-  MSetupTransaction transaction;
-  MCopyInstallerBundle(bundle, copy, transaction);
-  transaction.Commit();
+  // The copy is the installation's uninstaller: it changes only under the installation's lock (the
+  // caller's, when it holds it), through the installation's journal, so that a refresh that fails
+  // or is killed half way is undone or finished by the next run that takes the lock, and an old
+  // file its commit cannot remove stays named there until that run removes it.
+  MString const record = MInstallationRecord::PathIn(MPathFormat<0>::ExtractPath(copy));
+  MFileLock lock;
+  switch (lock.TryLock(MInstallationNames::LockOf(record))) {
+    case MFileLock::Outcome::Held: {
+      MSetupTransaction transaction(MSetupTransaction::JournalPath(record));
+      MCopyInstallerBundle(bundle, copy, transaction);
+      transaction.Commit();
+      return;
+    }
+    case MFileLock::Outcome::NotPermitted: {
+      // A run that may not make the lock file may not make the journal beside it either: its
+      // list stays in memory, as far as its rights reach.
+      MSetupTransaction transaction;
+      MCopyInstallerBundle(bundle, copy, transaction);
+      transaction.Commit();
+      return;
+    }
+    case MFileLock::Outcome::Busy:
+      MThrowText(MTranslated(MAlreadyUnderWayText), 0);
+    case MFileLock::Outcome::Occupied:
+      MThrow(0, MLockNameTakenInInstallationText, MFile::GetCorrectPath(MInstallationNames::LockOf(record)),
+             MPathFormat<0>::ExtractPath(MFile::GetCorrectPath(record)));
+  }
 }
 
 void MRefreshInstallerCopy(MString const& bundle, MString const& folder) {
   MString name("setup");
   MString const copy = MPathFormat<0>::AppendPath(folder, name << MFile::PostfixEXE);
+  // Another run at work on the installation holds its lock: this one waits for it like for any
+  // other failure, showing nothing.
   for (int attempt = 0; attempt < 10000; ++attempt) {
     try {
       MReplaceInstallerCopy(bundle, copy);

@@ -65,8 +65,8 @@ void MSetupApplication::PerformUpdatingEXE() {
       std::string trusted;
       std::unique_ptr<MUserRights> const rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted);
       MString name("setup");
-      MReplaceInstallerCopy(path, MPathFormat<0>::AppendPath(folder.IsEmpty() ? MFile::GetCurrentPath() : folder,
-                                                             name << MFile::PostfixEXE));
+      // The folder as the lock was taken on it, so that the refresh shares that lock.
+      MReplaceInstallerCopy(path, MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), name << MFile::PostfixEXE));
     } catch (MException&) {
     }
   });

@@ -1,15 +1,26 @@
 #include "installer/MSetupApplication.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "SetupTestSupport.h"
+#include "installer/MRunLock.h"
 #include "installer/MSetupTestSeam.h"
+#include "installer/MSetupTransaction.h"
 #include "io/MElevationTestSeam.h"
+#include "io/MFileLock.h"
 #include "io/MClipboard.h"
 #include "styles/MTexturedStyle.h"
+#include "tests/support/MChildProcess.h"
 #include "widgets/MEdit.h"
 #include "widgets/MEditTextDialog.h"
 
@@ -185,6 +196,156 @@ TEST_F(SetupRefreshTest, AFailingCopyIsTriedTenThousandTimesASecondApart) {
   EXPECT_EQ(sleeps, 10000);
   EXPECT_EQ(sleptMs, 10000 * 1000);
   EXPECT_TRUE(boxes.empty()) << "silently";
+}
+
+// The installer copy's files and their contents.
+using CopyFiles = std::map<std::string, std::string>;
+
+// The commit step at which the refresh is stopped or refused, and how.
+char refreshStopStep = 0;
+int refreshStopIndex = 0;
+bool refreshStopByKill = false;
+
+int AtRefreshStep(char what, int index) {
+  if (what != refreshStopStep || index != refreshStopIndex) return 0;
+  if (refreshStopByKill) _exit(0);
+  return EPERM;
+}
+
+class SetupRefreshRecoveryTest : public SetupRefreshTest {
+protected:
+  void SetUp() override {
+    SetupRefreshTest::SetUp();
+    Prepare();
+  }
+  // The installation with its old copy, the new bundle beside.
+  void Prepare() {
+    temp.WriteFile("installed/setup.state", "<setup/>");
+    for (auto const& [name, content] : Copy("old")) temp.WriteFile("installed/setup.app/" + name, content);
+    for (auto const& [name, content] : Copy("new")) temp.WriteFile("dl/updatesetup.app/" + name, content);
+    temp.WriteFile("dl/updatesetup.app/Contents/Resources/setup.dat", "payload");
+  }
+  void TearDown() override {
+    MSetCommitStepForTests(nullptr);
+    SetupRefreshTest::TearDown();
+  }
+  static CopyFiles Copy(std::string const& version) {
+    return {{"Contents/Info.plist", version + " plist"},
+            {"Contents/MacOS/setup.bin", version + " program"},
+            {"Contents/MacOS/helper", version + " helper"}};
+  }
+
+public:
+  // The files of the installed copy, and every side name a commit keeps anywhere in the folder.
+  CopyFiles CopyNow() const {
+    CopyFiles files;
+    for (auto const& [name, content] : Copy(""))
+      files[name] = temp.Present("installed/setup.app/" + name) ? temp.ReadFile("installed/setup.app/" + name) : "-";
+    return files;
+  }
+  std::vector<std::string> SideNames() const {
+    std::vector<std::string> found;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(temp.At("installed")))
+      if (MSetupTransaction::IsSideName(entry.path().filename().string())) found.push_back(entry.path().string());
+    return found;
+  }
+  void Refresh() { MRefreshInstallerCopy(temp.M("dl/updatesetup.app"), temp.M("installed")); }
+};
+
+// A refresh refused or stopped in its commit leaves the installation's journal; the next run that
+// takes the installation's lock finishes it (past the mark) or undoes it (before), and nothing of
+// the refresh's side names stays.
+TEST_F(SetupRefreshRecoveryTest, TheNextRunUnderTheLockFinishesOrUndoesAStoppedRefresh) {
+  struct Row {
+    char const* what;
+    char step;
+    int index;
+    bool kill;
+    char const* after;  // the copy the next run leaves
+  } const rows[] = {
+      {"an old file whose removal is refused stays named in the journal", 'O', 0, false, "new"},
+      {"killed past the mark between two renames", 'R', 1, true, "new"},
+      {"killed before the mark, between two backups", 'L', 1, true, "old"},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    Prepare();
+    refreshStopStep = row.step;
+    refreshStopIndex = row.index;
+    refreshStopByKill = row.kill;
+    if (row.kill) {
+      ASSERT_EQ(MRunInChild([&] {
+                  MSetCommitStepForTests(&AtRefreshStep);
+                  Refresh();
+                  return std::string("not stopped");
+                }),
+                "");
+      EXPECT_NE(CopyNow(), Copy("new"));
+    } else {
+      MSetCommitStepForTests(&AtRefreshStep);
+      Refresh();
+      MSetCommitStepForTests(nullptr);
+      EXPECT_EQ(sleeps, 0) << "the refresh stands";
+      EXPECT_EQ(CopyNow(), Copy("new"));
+      EXPECT_EQ(SideNames().size(), 1u) << "the old file kept";
+    }
+    EXPECT_TRUE(temp.Present("installed/setup.state.journal"));
+
+    {
+      MFileLock lock;
+      ASSERT_TRUE(MTakeRunLock(lock, temp.M("installed/setup.state")));
+    }
+    EXPECT_EQ(CopyNow(), Copy(row.after));
+    EXPECT_EQ(SideNames(), std::vector<std::string>{});
+    EXPECT_FALSE(temp.Present("installed/setup.state.journal"));
+    EXPECT_FALSE(temp.Present("installed/setup.app/Contents/Resources/setup.dat"));
+    EXPECT_TRUE(boxes.empty());
+    std::filesystem::remove_all(temp.At("installed"));
+  }
+}
+
+// The lock file's descriptor another run holds, let go at the first pause; the commit's steps
+// taken, and those taken while nobody held the lock.
+int otherRunLock = -1;
+std::string refreshLockFile;
+int refreshSteps = 0;
+int refreshStepsUnlocked = 0;
+
+int CountRefreshStepUnlocked(char, int) {
+  ++refreshSteps;
+  // Another descriptor of the lock file gets the lock only while no run holds it.
+  int const fd = open(refreshLockFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) ++refreshStepsUnlocked;
+  if (fd >= 0) close(fd);
+  return 0;
+}
+
+// Another run at work on the installation: the refresh waits, showing nothing, and copies once the
+// lock is let go, holding it itself.
+TEST_F(SetupRefreshRecoveryTest, ARefreshWaitsForTheRunThatHoldsTheInstallationsLock) {
+  otherRunLock = open(temp.At("installed/setup.state.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(otherRunLock, 0);
+  ASSERT_EQ(flock(otherRunLock, LOCK_EX | LOCK_NB), 0);
+  static CopyFiles atPause;
+  static SetupRefreshRecoveryTest* self;
+  self = this;
+  MSetSetupSleepForTests([](int) {
+    ++sleeps;
+    atPause = self->CopyNow();
+    close(otherRunLock);
+  });
+  refreshLockFile = temp.At("installed/setup.state.lock");
+  refreshSteps = refreshStepsUnlocked = 0;
+  MSetCommitStepForTests(&CountRefreshStepUnlocked);
+  Refresh();
+  MSetCommitStepForTests(nullptr);
+  EXPECT_EQ(sleeps, 1);
+  EXPECT_EQ(atPause, Copy("old"));
+  EXPECT_EQ(CopyNow(), Copy("new"));
+  EXPECT_GT(refreshSteps, 0);
+  EXPECT_EQ(refreshStepsUnlocked, 0);
+  EXPECT_FALSE(temp.Present("installed/setup.state.journal"));
+  EXPECT_TRUE(boxes.empty());
 }
 
 class SetupMigrationTest : public SetupApplicationTest {

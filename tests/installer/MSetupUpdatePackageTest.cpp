@@ -282,14 +282,13 @@ TEST_F(UpdatePackageTest, TheInstallerCopyIsRefreshedWhileTheInstallationIsLocke
 }
 
 // An old copy the update's commit cannot remove is named after the success, with the word that
-// the next run removes it; its journal stays for that run.
+// the next run removes it; its journal stays for that run. The refresh of the installer copy that
+// follows under the same lock cannot remove it either, and so writes nothing over that journal.
 TEST_F(UpdatePackageTest, AnOldCopyTheUpdateCannotRemoveIsNamedInTheResult) {
   Register("DemoProduct");
   std::string const bundle = Package(" name=\"Demo Product\"", std::string(" time=\"") + Later + "\"");
-  static int removals;
-  removals = 0;
-  // The first removal of an old copy is refused: the update's own record's.
-  MSetCommitStepForTests([](char what, int) { return what == 'O' && removals++ == 0 ? EPERM : 0; });
+  // Every removal of an old copy is refused: the update's own record's.
+  MSetCommitStepForTests([](char what, int) { return what == 'O' ? EPERM : 0; });
   Process();
   EXPECT_EQ(Run(bundle, {"root"}), 0);
   MSetCommitStepForTests(nullptr);
@@ -298,6 +297,7 @@ TEST_F(UpdatePackageTest, AnOldCopyTheUpdateCannotRemoveIsNamedInTheResult) {
                                temp.At("inst/.setup.state.msetup-old") + "\"; the next run of the installer removes it.");
   EXPECT_TRUE(temp.Present("inst/.setup.state.msetup-old"));
   EXPECT_TRUE(temp.Present("inst/setup.state.journal"));
+  EXPECT_EQ(temp.ReadFile("inst/setup.app/Contents/MacOS/setup.bin"), "old program");
 }
 
 }  // namespace
