@@ -1,4 +1,5 @@
-// A run given up before its mark, any mark on the disk cut first; the undo takes what is proven the run's.
+// A run given up before its mark, any mark on the disk cut first; the undo takes what is proven the run's, and
+// the journal that names the folders it keeps is handed over or back.
 #include "installer/MSetupTransactionInternal.h"
 
 namespace MSetupTransactionInternal {
