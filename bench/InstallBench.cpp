@@ -296,6 +296,10 @@ void Engine(benchmark::State& s, SetKind kind, bool compressed, bool over) {
 int main(int argc, char** argv) {
   RegisterWidgets();
   bool large = false;
+  // Five repetitions unless asked otherwise: a large case takes minutes a run.
+  bool repetitionsGiven = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--large") != 0) continue;
     large = true;
@@ -338,7 +342,7 @@ int main(int argc, char** argv) {
     plain(Huge);
   }
   for (Case const& c : cases) {
-    benchmark::RegisterBenchmark(c.name.c_str(),
+    auto* registered = benchmark::RegisterBenchmark(c.name.c_str(),
                                  [c](benchmark::State& s) {
                                    switch (c.road) {
                                      case TarRoad:
@@ -349,8 +353,8 @@ int main(int argc, char** argv) {
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->Iterations(1)
-        ->Repetitions(5);
+        ->Iterations(1);
+    if (!repetitionsGiven) registered->Repetitions(5);
   }
   benchmark::Initialize(&argc, argv);
   benchratio::Reporter rep(std::vector<std::string>{"tar", "tar+sync", "floor"});
