@@ -250,14 +250,14 @@ namespace {
 // A window's source within a block: positions are the archive's, as over the archive stream.
 class BlockStream : public MStream {
 public:
-  BlockStream(std::shared_ptr<std::vector<char> const> block, long long start, long long position)
-      : block_(std::move(block)), start_(start), end_(start + static_cast<long long>(block_->size())),
-        position_(position) {}
+  BlockStream(std::shared_ptr<void const> block, char const* bytes, long long start, long long size,
+              long long position)
+      : block_(std::move(block)), bytes_(bytes), start_(start), end_(start + size), position_(position) {}
   int Read(void* data, int size) override {
     long long const left = end_ - position_;
     int const count = left < size ? static_cast<int>(left) : size;
     if (count <= 0) return 0;
-    std::memcpy(data, block_->data() + (position_ - start_), static_cast<std::size_t>(count));
+    std::memcpy(data, bytes_ + (position_ - start_), static_cast<std::size_t>(count));
     position_ += count;
     return count;
   }
@@ -270,7 +270,9 @@ public:
   bool IsOpen() const override { return true; }
 
 private:
-  std::shared_ptr<std::vector<char> const> block_;
+  // Keeps the bytes alive.
+  std::shared_ptr<void const> block_;
+  char const* bytes_;
   long long start_;
   long long end_;
   long long position_;
@@ -411,7 +413,7 @@ MLargeResourceLibraryStream* MLargeResourceLibrary::FromBlock(long long start, l
   bool const next = start == nextStart_;
   nextStart_ = start + size;
   if (size == 0 || size > kBlockFileLimit) return nullptr;
-  bool const inBlock = block_ && start >= blockStart_ && size <= blockStart_ + static_cast<long long>(block_->size()) - start;
+  bool const inBlock = block_ && start >= blockStart_ && size <= blockStart_ + block_->size - start;
   if (!inBlock) {
     // Only a run of files read one after the other is read ahead, and the more the longer it goes:
     // a file picked on its own reads what it needs.
@@ -420,21 +422,25 @@ MLargeResourceLibraryStream* MLargeResourceLibrary::FromBlock(long long start, l
       return nullptr;
     }
     blockSize_ = blockSize_ == 0 ? kFirstBlockSize : std::min(blockSize_ * 2, kBlockSize);
-    int const length = static_cast<int>(std::min<long long>(std::max<long long>(blockSize_, size), dataEnd_ - start));
-    block_.reset();
-    auto block = std::make_shared<std::vector<char>>(static_cast<std::size_t>(length));
+    long long const length = std::min<long long>(std::max<long long>(blockSize_, size), dataEnd_ - start);
+    // The block no window reads any more is read into again.
+    if (!block_ || block_.use_count() > 1 || block_->capacity < length) {
+      block_ = std::make_shared<Block>();
+      block_->bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(length));
+      block_->capacity = length;
+    }
+    block_->size = 0;
     try {
       data_->Seek(start, MStream::Begin);
       // A block read short holds no file it cut: those read the archive and fail there, as ever.
-      block->resize(static_cast<std::size_t>(ReadFully(*data_, block->data(), length)));
+      block_->size = ReadFully(*data_, block_->bytes.get(), static_cast<int>(length));
     } catch (MException const&) {
       return nullptr;
     }
-    if (static_cast<long long>(block->size()) < size) return nullptr;
-    block_ = std::move(block);
     blockStart_ = start;
+    if (block_->size < size) return nullptr;
   }
-  auto view = std::make_unique<BlockStream>(block_, blockStart_, start);
+  auto view = std::make_unique<BlockStream>(block_, block_->bytes.get(), blockStart_, block_->size, start);
   auto* window = new MLargeResourceLibraryStream(view.get(), size, nullptr, view.get(), nullptr);
   view.release();
   return window;

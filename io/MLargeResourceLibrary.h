@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "io/MFileStream.h"
 #include "io/MSizeStream.h"
@@ -110,9 +109,15 @@ private:
   char bzip2_ = 0;
   // Where the file data end: the header's first byte.
   long long dataEnd_ = 0;
-  // The last block read, shared with the windows over it, and where it starts; where the last
+  // The last block read, shared with the windows over it (read again into when none is left), and
+  // where it starts; where the last
   // plain window over the shared stream ended, and the size of the next block of this run.
-  std::shared_ptr<std::vector<char> const> block_;
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    long long size = 0;
+    long long capacity = 0;
+  };
+  std::shared_ptr<Block> block_;
   long long blockStart_ = 0;
   long long nextStart_ = -1;
   int blockSize_ = 0;
