@@ -243,10 +243,6 @@ private:
   MMD5Stream md5_;
 };
 
-}  // namespace
-
-namespace {
-
 // A window's source within a block: positions are the archive's, as over the archive stream.
 class BlockStream : public MStream {
 public:

@@ -109,9 +109,9 @@ private:
   char bzip2_ = 0;
   // Where the file data end: the header's first byte.
   long long dataEnd_ = 0;
-  // The last block read, shared with the windows over it (read again into when none is left), and
-  // where it starts; where the last
-  // plain window over the shared stream ended, and the size of the next block of this run.
+  // The last block read, shared with the windows over it (read into again once none is left), and
+  // where it starts; where the last plain window over the shared stream ended, and the size of the
+  // next block of this run.
   struct Block {
     std::unique_ptr<char[]> bytes;
     long long size = 0;
