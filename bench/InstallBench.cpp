@@ -5,7 +5,7 @@
 //   "small": 20,000 files of 4 KiB in 200 folders, where the cost per file shows.
 // With --large (not in CI: they take minutes and gigabytes) also "small200k" and "small1m",
 // 200,000 and 1,000,000 files of 4 KiB, and "huge", the big set four times over (4 GiB). A header
-// of a million files does not fit the 2 MiB a payload's header may take: there the engine is
+// of that many files does not fit the 2 MiB a payload's header may take: there the engine is
 // given the definition from memory and the payload holds the data alone.
 // The engine runs in a transaction with its journal beside the installation's record, committed
 // at the end, as the processing page runs it.
@@ -91,8 +91,6 @@ constexpr Shape kShapes[SetCount] = {{"big", installerbench::kFolders, true, tru
                                      {"small1m", 10000, false, false},
                                      {"huge", 4 * installerbench::kFolders, true, false}};
 
-// A header that fits in what a payload's header may take (about 400,000 files of short names).
-constexpr int kMostFilesInHeader = 400000;
 
 // One set of files: the tree on disk (for tar), its tar archives, the payloads and what the floor
 // writes.
@@ -133,7 +131,6 @@ struct FileSet {
         plainFiles.push_back({dirName + "/" + fileName, 0, static_cast<long long>(size)});
       }
     }
-    headerInPayload = static_cast<int>(contents.size()) <= kMostFilesInHeader;
     for (unsigned flags : {0u, 3u}) {
       if (flags && !shape.compressed) continue;
       std::string const path = folder + (flags ? "/zlib.dat" : "/plain.dat");
@@ -144,6 +141,13 @@ struct FileSet {
         MFileStream in(FromUtf8(source), MSet<unsigned char>(OpenRead));
         if (!flags) plainFiles[i++].start = writer.GetPosition();
         writer.AddFile(*element, in);
+      }
+      // The plain payload's header text, positions written, decides: stored as it is, one of
+      // 200,000 files passes the 2 MiB a payload's header may take.
+      if (!flags) {
+        MMemoryStream text;
+        header.Save(text, 0, MString("utf-8"));
+        headerInPayload = text.GetSize() <= MLargeResourceLibrary::kMaxHeaderSize;
       }
       if (headerInPayload) {
         writer.Finish(header);
@@ -296,6 +300,10 @@ void Engine(benchmark::State& s, SetKind kind, bool compressed, bool over) {
 int main(int argc, char** argv) {
   RegisterWidgets();
   bool large = false;
+  // Five repetitions unless asked otherwise: a large case takes minutes a run.
+  bool repetitionsGiven = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--large") != 0) continue;
     large = true;
@@ -338,7 +346,7 @@ int main(int argc, char** argv) {
     plain(Huge);
   }
   for (Case const& c : cases) {
-    benchmark::RegisterBenchmark(c.name.c_str(),
+    auto* registered = benchmark::RegisterBenchmark(c.name.c_str(),
                                  [c](benchmark::State& s) {
                                    switch (c.road) {
                                      case TarRoad:
@@ -349,8 +357,8 @@ int main(int argc, char** argv) {
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->Iterations(1)
-        ->Repetitions(5);
+        ->Iterations(1);
+    if (!repetitionsGiven) registered->Repetitions(5);
   }
   benchmark::Initialize(&argc, argv);
   benchratio::Reporter rep(std::vector<std::string>{"tar", "tar+sync", "floor"});

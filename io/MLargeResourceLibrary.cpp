@@ -243,6 +243,37 @@ private:
   MMD5Stream md5_;
 };
 
+// A window's source within a block: positions are the archive's, as over the archive stream.
+class BlockStream : public MStream {
+public:
+  BlockStream(std::shared_ptr<void const> block, char const* bytes, long long start, long long size,
+              long long position)
+      : block_(std::move(block)), bytes_(bytes), start_(start), end_(start + size), position_(position) {}
+  int Read(void* data, int size) override {
+    long long const left = end_ - position_;
+    int const count = left < size ? static_cast<int>(left) : size;
+    if (count <= 0) return 0;
+    std::memcpy(data, bytes_ + (position_ - start_), static_cast<std::size_t>(count));
+    position_ += count;
+    return count;
+  }
+  void Seek(long long offset, SeekOrigin origin) override {
+    position_ = std::max(start_, ClampedSeekTarget(offset, origin, position_, end_));
+  }
+  long long GetPosition() const override { return position_; }
+  long long GetSize() const override { return end_; }
+  bool Eof() const override { return position_ >= end_; }
+  bool IsOpen() const override { return true; }
+
+private:
+  // Keeps the bytes alive.
+  std::shared_ptr<void const> block_;
+  char const* bytes_;
+  long long start_;
+  long long end_;
+  long long position_;
+};
+
 }  // namespace
 
 MLargeResourceLibraryStream::MLargeResourceLibraryStream(MStream* inner, long long size, MStream* decompressor,
@@ -346,6 +377,10 @@ MLargeResourceLibraryStream* MLargeResourceLibrary::GetFile(MXmlItem& element, c
       !MFile::IsValidStoredName(element.GetAttribute(MString("name"), MString())))
     ThrowInvalidFormat();
 
+  if (!duplicate && !fileCompression_) {
+    if (MLargeResourceLibraryStream* window = FromBlock(start, size)) return window;
+  }
+
   std::unique_ptr<MFileStream> copy;
   MStream* source = data_;
   if (duplicate) {
@@ -367,6 +402,43 @@ MLargeResourceLibraryStream* MLargeResourceLibrary::GetFile(MXmlItem& element, c
   inflater.release();
   readAhead.release();
   copy.release();
+  return window;
+}
+
+MLargeResourceLibraryStream* MLargeResourceLibrary::FromBlock(long long start, long long size) {
+  bool const next = start == nextStart_;
+  nextStart_ = start + size;
+  if (size == 0 || size > kBlockFileLimit) return nullptr;
+  bool const inBlock = block_ && start >= blockStart_ && size <= blockStart_ + block_->size - start;
+  if (!inBlock) {
+    // Only a run of files read one after the other is read ahead, and the more the longer it goes:
+    // a file picked on its own reads what it needs.
+    if (!next) {
+      blockSize_ = 0;
+      return nullptr;
+    }
+    blockSize_ = blockSize_ == 0 ? kFirstBlockSize : std::min(blockSize_ * 2, kBlockSize);
+    long long const length = std::min<long long>(std::max<long long>(blockSize_, size), dataEnd_ - start);
+    // The block no window reads any more is read into again.
+    if (!block_ || block_.use_count() > 1 || block_->capacity < length) {
+      block_ = std::make_shared<Block>();
+      block_->bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(length));
+      block_->capacity = length;
+    }
+    block_->size = 0;
+    try {
+      data_->Seek(start, MStream::Begin);
+      // A block read short holds no file it cut: those read the archive and fail there, as ever.
+      block_->size = ReadFully(*data_, block_->bytes.get(), static_cast<int>(length));
+    } catch (MException const&) {
+      return nullptr;
+    }
+    blockStart_ = start;
+    if (block_->size < size) return nullptr;
+  }
+  auto view = std::make_unique<BlockStream>(block_, block_->bytes.get(), blockStart_, block_->size, start);
+  auto* window = new MLargeResourceLibraryStream(view.get(), size, nullptr, view.get(), nullptr);
+  view.release();
   return window;
 }
 

@@ -17,8 +17,9 @@
 class MLargeResourceLibraryStream : public MSizeStream {
 public:
   // The window starts at the inner stream's current position. The inner stream is the archive
-  // stream (shared, or `duplicate`), or `decompressor`, which reads the archive through
-  // `readAhead`. Every stream given here (each may be null) is owned.
+  // stream (shared, or `duplicate`), `decompressor`, which reads the archive through `readAhead`,
+  // or `readAhead` itself, a block of the archive read before. Every stream given here (each may
+  // be null) is owned.
   MLargeResourceLibraryStream(MStream* inner, long long size, MStream* decompressor, MStream* readAhead,
                               MFileStream* duplicate);
   ~MLargeResourceLibraryStream() override;
@@ -44,6 +45,10 @@ private:
 // names holds, see MaxInflatedHeaderSize) are read into memory; files are read as windows over the
 // archive.
 //
+// Small files stored one after the other are read from the shared stream a block at a time (at
+// most kBlockSize, the first blocks of a run smaller) and served from memory: a file read on its
+// own, or not wholly in what the block read got, reads the archive itself as before.
+//
 // The library borrows the stream given to Load, which must stay open while windows are read; a file
 // stream keeps its own position from then on (MFileStream::KeepOwnPosition).
 // Windows over that shared stream must be read one after the other, each to its end before the
@@ -62,6 +67,11 @@ public:
   static long long MaxInflatedHeaderSize(long long stored) {
     return stored * kMaxHeaderRatio > kMaxInflatedHeaderSize ? stored * kMaxHeaderRatio : kMaxInflatedHeaderSize;
   }
+  // The largest block read for small files, the first block of a run of them, and the largest
+  // file served from a block: a larger one is read straight into its reader's buffer.
+  static constexpr int kBlockSize = 1 << 20;
+  static constexpr int kFirstBlockSize = 64 << 10;
+  static constexpr int kBlockFileLimit = 64 << 10;
 
   MLargeResourceLibrary() = default;
   MLargeResourceLibrary(MLargeResourceLibrary const&) = delete;
@@ -90,9 +100,25 @@ public:
   MFileStream file;
 
 private:
+  // A window over the block, when the file lies next to the one before and wholly in the block
+  // (read when needed); null to read the archive.
+  MLargeResourceLibraryStream* FromBlock(long long start, long long size);
+
   MStream* data_ = nullptr;
   char fileCompression_ = 0;
   char bzip2_ = 0;
   // Where the file data end: the header's first byte.
   long long dataEnd_ = 0;
+  // The last block read, shared with the windows over it (read into again once none is left), and
+  // where it starts; where the last plain window over the shared stream ended, and the size of the
+  // next block of this run.
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    long long size = 0;
+    long long capacity = 0;
+  };
+  std::shared_ptr<Block> block_;
+  long long blockStart_ = 0;
+  long long nextStart_ = -1;
+  int blockSize_ = 0;
 };

@@ -627,6 +627,114 @@ TEST_F(MLargeResourceLibraryTest, CutDataPartsFailTheFilesTheyCut) {
 
 }
 
+// Small files around the ends of the blocks they are read in, with files read straight from the
+// archive between them: one at the size limit of a block's files, one just over it, an empty one.
+std::vector<std::string> BlockFiles() {
+  std::vector<std::size_t> sizes(40, 4000);
+  for (std::size_t size : {static_cast<std::size_t>(MLargeResourceLibrary::kBlockFileLimit),
+                           static_cast<std::size_t>(MLargeResourceLibrary::kBlockFileLimit) + 1, std::size_t{0}})
+    sizes.push_back(size);
+  sizes.insert(sizes.end(), 700, 4093);
+  sizes.push_back(MLargeResourceLibrary::kBlockSize + 5);
+  sizes.insert(sizes.end(), 20, 777);
+  std::vector<std::string> files;
+  unsigned state = 99;
+  for (std::size_t size : sizes) {
+    std::string content(size, '\0');
+    for (auto& c : content) {
+      state = state * 1103515245u + 12345u;
+      c = static_cast<char>(state >> 23);
+    }
+    files.push_back(std::move(content));
+  }
+  return files;
+}
+
+// A plain archive of the files in the order given, each "file" element named by its index, and
+// where each file's data end.
+std::string OrderedArchive(unsigned flags, std::vector<std::string> const& files, std::vector<long long>* ends = nullptr) {
+  MMemoryStream out;
+  MPayloadWriter writer(out, flags);
+  MXmlItem header;
+  header.SetName(MString("p"));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    auto* element = new MXmlItem(header, MString("file"));
+    element->SetAttribute(MString("name"), static_cast<int>(i));
+    std::unique_ptr<MMemoryStream> content(MemoryOf(files[i]));
+    writer.AddFile(*element, *content);
+    if (ends) ends->push_back(writer.GetPosition());
+  }
+  writer.Finish(header);
+  return ContentOf(out);
+}
+
+TEST_F(MLargeResourceLibraryTest, SmallFilesReadInBlocksComeWholeInAnyOrder) {
+  auto const files = BlockFiles();
+  for (unsigned flags : {0u, 3u}) {
+    SCOPED_TRACE("flags " + std::to_string(flags));
+    MLargeResourceLibrary library;
+    library.file.Open(Utf8(Store("setup.dat", OrderedArchive(flags, files))), MSet<unsigned char>(OpenRead));
+    library.Load(library.file);
+    auto const elements = FileElements(library.header);
+    ASSERT_EQ(elements.size(), files.size());
+    struct Order {
+      char const* name;
+      std::vector<std::size_t> indexes;
+    };
+    std::vector<Order> orders = {{"one after the other", {}}, {"every third", {}}, {"backwards", {}}};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      orders[0].indexes.push_back(i);
+      if (i % 3 == 0) orders[1].indexes.push_back(i);
+      orders[2].indexes.push_back(files.size() - 1 - i);
+    }
+    // Again one after the other: a run that starts over reads its blocks afresh.
+    orders.push_back(orders[0]);
+    for (auto const& order : orders) {
+      SCOPED_TRACE(order.name);
+      for (std::size_t i : order.indexes) {
+        MLargeResourceLibraryStream* window = library.GetFile(*elements[i], 0);
+        EXPECT_EQ(Drain(*window, 1000), files[i]) << "file " << i;
+        // Within its own bytes, wherever its block ends (a compressed window does not seek).
+        if (flags == 0 && files[i].size() > 10) {
+          window->Seek(-10, MStream::End);
+          EXPECT_EQ(Drain(*window), files[i].substr(files[i].size() - 10)) << "file " << i;
+          window->Seek(0, MStream::Begin);
+          EXPECT_EQ(Drain(*window).substr(0, 10), files[i].substr(0, 10)) << "file " << i;
+        }
+        library.ReleaseFile(*elements[i], window);
+      }
+    }
+  }
+}
+
+TEST_F(MLargeResourceLibraryTest, DataCutUnderTheBlocksFailTheFilesTheyCut) {
+  // The archive loses its tail after it was loaded: every file before the cut comes whole, the
+  // one it cuts and every one after fail as a window over the archive does, whichever block they
+  // would have come in.
+  auto const files = BlockFiles();
+  std::vector<long long> ends;
+  std::string const archive = OrderedArchive(0, files, &ends);
+  long long const blockSize = MLargeResourceLibrary::kBlockSize;
+  for (long long cut : {ends[10] + 1, ends[60] - 1, ends[60], blockSize + 12345, 3 * blockSize, ends[500] + 100}) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    std::string const path = Store("setup.dat", archive);
+    MLargeResourceLibrary library;
+    library.file.Open(Utf8(path), MSet<unsigned char>(OpenRead));
+    library.Load(library.file);
+    ASSERT_EQ(truncate(path.c_str(), cut), 0);
+    auto const elements = FileElements(library.header);
+    long long start = 0;
+    for (std::size_t i = 0; i < files.size(); start = ends[i], ++i) {
+      std::string const got = DrainOrError(library, *elements[i]);
+      if (ends[i] <= cut || files[i].empty())
+        EXPECT_EQ(got, files[i]) << "file " << i;
+      else
+        EXPECT_EQ(got, "!Could not read required data from stream.") << "file " << i << " from " << start;
+    }
+    library.file.Close();
+  }
+}
+
 TEST_F(MLargeResourceLibraryTest, ToolWritesArchivesFromAFolder) {
   WriteFile("in/readme.txt", "read me\n");
   WriteFile("in/sub dir/data.bin", std::string(70000, '\x01') + "end");
