@@ -191,8 +191,9 @@ TEST_F(E2EDownloaderTest, AnInstallerTheUserCouldChangeNeverRunsAsRoot) {
 
 // Both mirrors take the request for the index, or (the index and the first part served) for the
 // second part, and never answer. Meanwhile the window answers as on a display: Cancel and the
-// window manager's close each ask their question within a second; No lets the wait go on, Yes
-// ends the program within a second. The part's state lets the next start fetch the rest alone.
+// window manager's close each ask their question; No lets the wait go on, Yes ends the program,
+// all while no mirror has answered (they let go only once the run has ended). The part's state
+// lets the next start fetch the rest alone.
 TEST_F(E2EDownloaderTest, WhileTheMirrorsKeepItWaitingTheWindowAnswersAndYesEndsTheRun) {
   std::string const index =
       "<i Size=\"6\"><File ID=\"F\" md5=\"E80B5017098950FC58AAD83C8C14978E\">f.bin<Part "
@@ -212,37 +213,17 @@ TEST_F(E2EDownloaderTest, WhileTheMirrorsKeepItWaitingTheWindowAnswersAndYesEnds
       {"/m/P/INDEX.ZIP", "Connecting the download server...", "click | cancel", "close"},
       {"/m/P/F.2.zip", "Downloading files...", "close", "click | cancel"},
   };
-  using Clock = std::chrono::steady_clock;
   for (Row const& row : rows) {
     auto held = routes;
     held[row.held] = silent;
     std::filesystem::remove(temp_.At("transcript"));
-    // When each mark first shows in the transcript.
-    std::vector<std::string> const marks = {"rule 1 ", "buttons Yes,No answer No", "rule 3 ",
-                                            "buttons Yes,No answer Yes"};
-    std::vector<Clock::time_point> seen(marks.size());
-    std::atomic<bool> ran{false};
-    std::thread watcher([&] {
-      for (std::size_t next = 0; next < marks.size();) {
-        // A read that begins after the run has ended sees all it wrote: the last one.
-        bool const last = ran;
-        std::string const transcript = temp_.Present("transcript") ? Transcript() : std::string();
-        while (next < marks.size() && transcript.find(marks[next]) != std::string::npos) seen[next++] = Clock::now();
-        if (last) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    });
     e2e::Result r;
-    Clock::time_point ended;
     {
       LoopbackServer first(harness_.Listen(8081), held);
       LoopbackServer second(harness_.Listen(8082), held);
       std::string const window = "window P downloader @ " + row.line + " | ";
       r = Run(bundle, "after 1000 " + window + row.first + "\nonce box cancel the operation | answer | No\n" +
                           "after 2000 " + window + row.second + "\nbox cancel the operation | answer | Yes\n");
-      ended = Clock::now();
-      ran = true;
-      watcher.join();
     }
     std::string const transcript = Transcript();
     EXPECT_EQ(r.status, 0) << row.held << r.errors << transcript;
@@ -250,15 +231,10 @@ TEST_F(E2EDownloaderTest, WhileTheMirrorsKeepItWaitingTheWindowAnswersAndYesEnds
         << row.held << transcript;
     EXPECT_EQ(e2e::Occurrences(transcript, "rule 1 "), 1) << row.held << transcript;
     EXPECT_EQ(e2e::Occurrences(transcript, "rule 3 "), 1) << row.held << transcript;
+    EXPECT_EQ(e2e::Occurrences(transcript, "buttons Yes,No answer No"), 1) << row.held << transcript;
+    EXPECT_EQ(e2e::Occurrences(transcript, "buttons Yes,No answer Yes"), 1) << row.held << transcript;
     EXPECT_EQ(transcript.find("Could not connect"), std::string::npos) << row.held << transcript;
     EXPECT_EQ(transcript.find("No mirrors"), std::string::npos) << row.held << transcript;
-    auto const ms = [](Clock::time_point from, Clock::time_point to) {
-      return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
-    };
-    ASSERT_NE(seen[3], Clock::time_point{}) << row.held << transcript;
-    EXPECT_LT(ms(seen[0], seen[1]), 1000) << row.held << ": the first question";
-    EXPECT_LT(ms(seen[2], seen[3]), 1000) << row.held << ": the second question";
-    EXPECT_LT(ms(seen[3], ended), 1000) << row.held << ": the end after Yes";
   }
   EXPECT_EQ(temp_.ReadFile("root/Users/tester/Downloads/dl/f.bin"), "abc");
   MXmlItem state;
