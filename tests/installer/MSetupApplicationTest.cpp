@@ -313,10 +313,7 @@ int refreshStepsUnlocked = 0;
 
 int CountRefreshStepUnlocked(char, int) {
   ++refreshSteps;
-  // Another descriptor of the lock file gets the lock only while no run holds it.
-  int const fd = open(refreshLockFile.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) ++refreshStepsUnlocked;
-  if (fd >= 0) close(fd);
+  if (!setuptest::LockFileHeld(refreshLockFile)) ++refreshStepsUnlocked;
   return 0;
 }
 

@@ -35,14 +35,7 @@ int steps = 0;
 
 int AtCommitStep(char, int) {
   ++steps;
-  // A second descriptor of the lock file gets the lock only when the run does not hold it.
-  int const fd = open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
-  bool held = false;
-  if (fd >= 0) {
-    held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(fd);
-  }
-  if (!held) ++stepsUnlocked;
+  if (!setuptest::LockFileHeld(lockFile)) ++stepsUnlocked;
   return 0;
 }
 

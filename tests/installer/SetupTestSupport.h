@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -87,6 +88,16 @@ private:
   int release_ = -1;
   bool held_ = false;
 };
+
+// Whether some run holds the lock of the lock file at path: another descriptor of it gets the
+// lock only while none does.
+inline bool LockFileHeld(std::string const& path) {
+  int const fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool const held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
+}
 
 // What a second run on a download or an installation tells the user.
 constexpr char const* AlreadyUnderWay = "This is already under way in another window. Please wait until it has finished.";
