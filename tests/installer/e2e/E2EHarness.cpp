@@ -230,7 +230,8 @@ Harness::Running Harness::Start(std::string const& program, std::vector<std::str
   setpgid(pid, pid);
   running.pid = pid;
   running.deadlineMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch()).count() + limitMs;
+                           std::chrono::steady_clock::now().time_since_epoch()).count() +
+                        static_cast<long long>(limitMs) * LimitScale;
   return running;
 }
 

@@ -34,11 +34,19 @@ inline std::string PastTheChoices() {
          "window Demo Product installer @ directories | click | Next\n";
 }
 
+// A run's limits catch a hang, never a slow machine: under the sanitizers a program runs several
+// times slower, more so on two loaded cores, so every limit stretches there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr int LimitScale = 4;
+#else
+inline constexpr int LimitScale = 1;
+#endif
+
 // The opening lines of a run's window script: headless windows, the transcript file, and a limit
 // that lets a worker's real work take seconds on a loaded machine (a script that runs dry without
 // a worker still ends at once, in virtual time).
 inline std::string ScriptHead(std::string const& transcript) {
-  return "headless\ntranscript " + transcript + "\nlimit 30000\n";
+  return "headless\ntranscript " + transcript + "\nlimit " + std::to_string(30000 * LimitScale) + "\n";
 }
 
 // How often the text holds what (a transcript's lines, for example).
