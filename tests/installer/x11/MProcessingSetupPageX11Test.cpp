@@ -123,14 +123,17 @@ TEST_P(ProcessingPageX11Test, ACloseRequestWhileInstallingIsTurnedDown) {
   EXPECT_EQ(temp.ReadFile("transcript").find("box "), std::string::npos) << "no question, no error";
 }
 
-// The engine flushes after every step; each step here takes 50 ms. Another client's pictures of
-// the screen show the processing page with its bar growing, and a close request sent meanwhile
-// reaches the window's closing road before the work ends.
+// The engine flushes after every step; each step here takes 50 ms (a read of the payload: its
+// files are larger than the library serves from one block read ahead, so each is read on its
+// own). Another client's pictures of the screen show the processing page with its bar growing,
+// and a close request sent meanwhile reaches the window's closing road before the work ends.
 TEST_P(ProcessingPageX11Test, TheScreenShowsTheWorkAndItsInputIsHandledAsItGoes) {
   if (!Ready()) return;
   windows.DefaultStyle = &painted;
   std::string files;
-  for (int i = 0; i < 40; ++i) files += "<file name=\"f" + std::to_string(i) + "\" op=\"create\" fill=\"20000\"/>";
+  std::string const size = std::to_string(MLargeResourceLibrary::kBlockFileLimit + 1);
+  for (int i = 0; i < 40; ++i)
+    files += "<file name=\"f" + std::to_string(i) + "\" op=\"create\" fill=\"" + size + "\"/>";
   Start(files);
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
