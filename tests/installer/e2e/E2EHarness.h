@@ -34,8 +34,9 @@ inline std::string PastTheChoices() {
          "window Demo Product installer @ directories | click | Next\n";
 }
 
-// A run's limits catch a hang, never a slow machine: under the sanitizers a program runs several
-// times slower, more so on two loaded cores, so every limit stretches there.
+// A run's limit (the harness's, in real time) catches a hang, never a slow machine: under the
+// sanitizers a program runs several times slower, more so on two loaded cores, so it stretches
+// there. The script's own limit counts the player's time, which a dry script skips.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr int LimitScale = 4;
 #else
@@ -46,7 +47,7 @@ inline constexpr int LimitScale = 1;
 // that lets a worker's real work take seconds on a loaded machine (a script that runs dry without
 // a worker still ends at once, in virtual time).
 inline std::string ScriptHead(std::string const& transcript) {
-  return "headless\ntranscript " + transcript + "\nlimit " + std::to_string(30000 * LimitScale) + "\n";
+  return "headless\ntranscript " + transcript + "\nlimit 30000\n";
 }
 
 // How often the text holds what (a transcript's lines, for example).
