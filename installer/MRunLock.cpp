@@ -1,8 +1,6 @@
 #include "installer/MRunLock.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <new>
@@ -162,11 +160,7 @@ void MLetGoOfLock(MFileLock& lock, MString const& stateFile) {
   // The lock file first, then the journal, which names the folders until they go.
   if (lock.IsLocked()) {
     lock.RemoveFile();
-    std::string journal, name;
-    if (MFileSystem::NormalizePath(MFile::GetCorrectPath(MSetupTransaction::JournalPath(stateFile)), journal)) {
-      MFileSystem::Descriptor folder(MFileSystem::OpenParent(journal, name));
-      if (folder.Get() >= 0) unlinkat(folder.Get(), name.c_str(), 0);
-    }
+    MSetupTransaction::RemoveJournalAt(MSetupTransaction::JournalPath(stateFile));
   }
   lock.Unlock();
 }

@@ -145,17 +145,13 @@ void MReplaceInstallerCopy(MString const& bundle, MString const& copy) {
   // file its commit cannot remove stays named there until that run removes it.
   MString const record = MInstallationRecord::PathIn(MPathFormat<0>::ExtractPath(copy));
   MFileLock lock;
-  switch (lock.TryLock(MInstallationNames::LockOf(record))) {
-    case MFileLock::Outcome::Held: {
-      MSetupTransaction transaction(MSetupTransaction::JournalPath(record));
-      MCopyInstallerBundle(bundle, copy, transaction);
-      transaction.Commit();
-      return;
-    }
+  switch (MFileLock::Outcome const outcome = lock.TryLock(MInstallationNames::LockOf(record))) {
+    case MFileLock::Outcome::Held:
     case MFileLock::Outcome::NotPermitted: {
       // A run that may not make the lock file may not make the journal beside it either: its
       // list stays in memory, as far as its rights reach.
-      MSetupTransaction transaction;
+      MSetupTransaction transaction(outcome == MFileLock::Outcome::Held ? MSetupTransaction::JournalPath(record)
+                                                                         : MString());
       MCopyInstallerBundle(bundle, copy, transaction);
       transaction.Commit();
       return;

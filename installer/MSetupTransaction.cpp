@@ -377,9 +377,12 @@ void MSetupTransaction::Close() {
 
 void MSetupTransaction::RemoveJournal() {
   journal_.Close();
-  if (journalPath_.IsEmpty()) return;
+  if (!journalPath_.IsEmpty()) RemoveJournalAt(journalPath_);
+}
+
+void MSetupTransaction::RemoveJournalAt(MString const& journalPath) {
   std::string path, name;
-  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath_), path)) return;
+  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath), path)) return;
   Descriptor folder = OpenParentOf(path, name);
   if (folder.Get() >= 0) unlinkat(folder.Get(), name.c_str(), 0);
 }

@@ -160,6 +160,9 @@ public:
                                       bool* handedOver = nullptr);
   // The journal beside a record.
   static MString JournalPath(MString const& recordPath);
+  // Removes the journal at journalPath, reached without following a planted link; nothing when
+  // there is none.
+  static void RemoveJournalAt(MString const& journalPath);
   // The entry name a staged file is written under in its folder (deterministic, so that a
   // journal names it through its target).
   static MString TempName(MString const& name);
