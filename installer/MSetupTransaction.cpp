@@ -164,7 +164,10 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
     // It lists the folders this run takes over and goes on from there.
     journal_.Open(journalPath_, MSet<unsigned char>(OpenWrite));
     journal_.Seek(0, MStream::End);
-    for (MString const& folder : adopted) entries_.push_back({Kinds::Folder, Normalized(folder)});
+    for (MString const& folder : adopted) {
+      entries_.push_back({Kinds::Folder, Normalized(folder)});
+      folders_.insert(entries_.back().path);
+    }
     return;
   }
   // A journal the recovery left (what it names is left, or it decides nothing) is no run's to
@@ -214,6 +217,7 @@ void MSetupTransaction::AppendNormalized(char kind, std::string path) {
     MSetupJournal::AppendLine(line, entry);
     WriteJournal(line);
   }
+  if (entry.kind == Kinds::Folder) folders_.insert(entry.path);
   entries_.push_back(std::move(entry));
 }
 
@@ -231,17 +235,17 @@ void MSetupTransaction::AppendEntries(std::vector<Entry> entries) {
     for (Entry const& entry : entries) MSetupJournal::AppendLine(lines, entry);
     WriteJournal(lines);
   }
-  for (Entry& entry : entries) entries_.push_back(std::move(entry));
+  for (Entry& entry : entries) {
+    if (entry.kind == Kinds::Folder) folders_.insert(entry.path);
+    entries_.push_back(std::move(entry));
+  }
 }
 
 void MSetupTransaction::AddFolders(std::vector<MString> const& paths) {
   std::vector<Entry> entries;
   for (MString const& path : paths) {
     std::string normalized = Normalized(path);
-    if (std::none_of(entries_.begin(), entries_.end(), [&normalized](Entry const& entry) {
-          return entry.kind == Kinds::Folder && entry.path == normalized;
-        }))
-      entries.push_back({Kinds::Folder, std::move(normalized)});
+    if (folders_.count(normalized) == 0) entries.push_back({Kinds::Folder, std::move(normalized)});
   }
   if (!entries.empty()) AppendEntries(std::move(entries));
 }

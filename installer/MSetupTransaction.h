@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/MString.h"
@@ -205,6 +206,8 @@ private:
   std::string journalFolder_;
   std::string journalFile_;
   std::vector<Entry> entries_;
+  // The folders entries_ lists, so that one is never listed twice without a walk of every entry.
+  std::unordered_set<std::string> folders_;
   // The folder the last entry made in an open folder lies in: whether others may write it, and
   // the name the last of those files is made under.
   std::string identifiedFolder_;
