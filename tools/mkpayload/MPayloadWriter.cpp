@@ -1,7 +1,6 @@
 #include "tools/mkpayload/MPayloadWriter.h"
 
 #include <memory>
-#include <vector>
 
 #include "io/MBZIPStream.h"
 #include "io/MMD5Stream.h"
@@ -43,13 +42,15 @@ long long MPayloadWriter::Store(MStream& source, bool compress, MStream* digest)
       compressor = std::make_unique<MZLibStream>(&counter, 1, quality_);
   }
   MStream& target = compressor ? *compressor : counter;
-  std::vector<char> buffer(1 << 20);
+  constexpr int BufferSize = 1 << 20;
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(BufferSize);
+  char* const buffer = buffer_.get();
   long long taken = 0;
   for (;;) {
-    int const got = source.Read(buffer.data(), static_cast<int>(buffer.size()));
+    int const got = source.Read(buffer, BufferSize);
     if (got <= 0) break;
-    target.Write(buffer.data(), got);
-    if (digest) digest->Write(buffer.data(), got);
+    target.Write(buffer, got);
+    if (digest) digest->Write(buffer, got);
     taken += got;
   }
   if (auto* z = dynamic_cast<MZLibStream*>(compressor.get())) {

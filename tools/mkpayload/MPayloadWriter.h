@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "io/MStream.h"
 #include "io/MXmlItem.h"
 
@@ -38,4 +40,7 @@ private:
   unsigned flags_;
   int quality_;
   long long position_ = 0;
+  // Store's copy buffer, made once per writer: a payload of many small files would otherwise
+  // allocate and clear a fresh one for each.
+  std::unique_ptr<char[]> buffer_;
 };
