@@ -292,13 +292,7 @@ std::string Harness::RootsObjects() const {
     text += line + "\n";
     std::size_t const file = line.rfind(" f ");
     if (file == std::string::npos) continue;
-    // Read straight into the text: the bundles' programs are large, and copies of them cost.
-    std::ifstream in(Host(line.substr(0, file)), std::ios::binary | std::ios::ate);
-    std::streamoff const size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
-    std::size_t const at = text.size();
-    text.resize(at + static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (size > 0 && !in.read(text.data() + at, size)) text.resize(at + static_cast<std::size_t>(in.gcount()));
+    text += ReadAll(Host(line.substr(0, file)));
     text += "\n";
   }
   return text;
