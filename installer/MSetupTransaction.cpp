@@ -164,10 +164,7 @@ MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<v
     // It lists the folders this run takes over and goes on from there.
     journal_.Open(journalPath_, MSet<unsigned char>(OpenWrite));
     journal_.Seek(0, MStream::End);
-    for (MString const& folder : adopted) {
-      entries_.push_back({Kinds::Folder, Normalized(folder)});
-      folders_.insert(entries_.back().path);
-    }
+    for (MString const& folder : adopted) Keep({Kinds::Folder, Normalized(folder)});
     return;
   }
   // A journal the recovery left (what it names is left, or it decides nothing) is no run's to
@@ -217,8 +214,7 @@ void MSetupTransaction::AppendNormalized(char kind, std::string path) {
     MSetupJournal::AppendLine(line, entry);
     WriteJournal(line);
   }
-  if (entry.kind == Kinds::Folder) folders_.insert(entry.path);
-  entries_.push_back(std::move(entry));
+  Keep(std::move(entry));
 }
 
 void MSetupTransaction::WriteJournal(std::string const& text) {
@@ -235,10 +231,12 @@ void MSetupTransaction::AppendEntries(std::vector<Entry> entries) {
     for (Entry const& entry : entries) MSetupJournal::AppendLine(lines, entry);
     WriteJournal(lines);
   }
-  for (Entry& entry : entries) {
-    if (entry.kind == Kinds::Folder) folders_.insert(entry.path);
-    entries_.push_back(std::move(entry));
-  }
+  for (Entry& entry : entries) Keep(std::move(entry));
+}
+
+void MSetupTransaction::Keep(Entry entry) {
+  if (entry.kind == Kinds::Folder) folders_.insert(entry.path);
+  entries_.push_back(std::move(entry));
 }
 
 void MSetupTransaction::AddFolders(std::vector<MString> const& paths) {

@@ -189,6 +189,9 @@ private:
   void AppendNormalized(char kind, std::string path);
   // One write of the journal for all of them.
   void AppendEntries(std::vector<Entry> entries);
+  // Holds an entry whose journal line, if the run has a journal, is written: in entries_, and a
+  // folder in folders_ too.
+  void Keep(Entry entry);
   void WriteJournal(std::string const& text);
   void AddIn(char kind, int folder, std::string path);
   void RemoveJournal();
