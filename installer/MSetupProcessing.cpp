@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -165,7 +166,13 @@ void MSetupProcessing::ShowPhase(char const* text) {
 
 void MSetupProcessing::ShowObject(char const* pattern, MString const& path) {
   if (!objectText_) return;
-  MString const text = MString::Format(MTranslated(pattern)).arg(path).arg(objectIndex_).arg(totalObjects_);
+  // Each object's text fills a copy of its pattern, parsed once a run.
+  auto known = std::find_if(objectPatterns_.begin(), objectPatterns_.end(),
+                            [&](auto const& entry) { return entry.first == pattern; });
+  if (known == objectPatterns_.end())
+    known = objectPatterns_.insert(objectPatterns_.end(), {pattern, MStringFormatter(MTranslated(pattern))});
+  MStringFormatter format(known->second);
+  MString const text = format.arg(path).arg(objectIndex_).arg(totalObjects_);
   objectText_->SetContent(MContent(text, MContent::SingleLine));
   objectText_->FlushMessages();
 }
@@ -230,6 +237,7 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
   failedRemovals_ = 0;
   failedFolders_.Clear();
   skipped_.Clear();
+  objectPatterns_.clear();
   // Under a umask that keeps every bit of the mode, the mode given at creation is the mode.
   mode_t mask = 0;
   umaskKeepsMode_ = MFileSystem::GetUmask(mask) && (mask & WrittenMode) == 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/MString.h"
+#include "core/MStringFormatter.h"
 #include "installer/MWriteBehind.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
@@ -239,6 +240,8 @@ private:
   // nothing drawn.
   long long shownTotal_[2] = {-1, -1};
   long long shownFile_[2] = {-1, -1};
+  // The object text's patterns (by their literal) parsed in this run.
+  std::vector<std::pair<char const*, MStringFormatter>> objectPatterns_;
   MFileStream log_;
   std::string pendingLog_;
   // Installing, the log's text queued behind so far: where a file's lines end is counted in it.

@@ -51,6 +51,10 @@ MWriteBehind::File MWriteBehind::QueueFile(File file) {
     std::swap(item.file, file);
     item.withFile = true;
   });
+  if (file.capacity > MaxKeptBlock) {
+    file.data.reset();
+    file.capacity = 0;
+  }
   return file;
 }
 

@@ -48,12 +48,17 @@ public:
     }
   };
 
-  // What is queued waits while this much is queued (as much again may be in writing).
-  static constexpr std::size_t MaxQueuedFiles = 32;
-  static constexpr std::size_t MaxQueuedBytes = std::size_t(4) << 20;
+  // What is queued waits while this much is queued (as much again may be in writing). Deep
+  // enough that neither thread waits for the other within a time slice: on cores that other work
+  // shares, each wait costs the sleeper a turn of the scheduler.
+  static constexpr std::size_t MaxQueuedFiles = 128;
+  static constexpr std::size_t MaxQueuedBytes = std::size_t(8) << 20;
   // An idle thread is woken for this many items (or a wait): a wake for each small file would
   // cost more than its write.
-  static constexpr std::size_t WakeBatch = 16;
+  static constexpr std::size_t WakeBatch = 32;
+  // A block larger than this comes back freed: the blocks kept from file to file stay small, as
+  // many as the queue holds.
+  static constexpr std::size_t MaxKeptBlock = std::size_t(64) << 10;
   // The log's own line for a file whose write failed.
   static constexpr char const* FailedFileLine = "Error writing the file\n";
 
