@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -95,7 +97,8 @@ MString MSetupProcessing::GetChildName(MXmlItem const& child, MXmlItem const& co
   return name;
 }
 
-MSetupProcessing::MSetupProcessing() : copyBuffer_(CopyBufferSize) {
+MSetupProcessing::MSetupProcessing() : copyBuffer_(static_cast<char*>(std::aligned_alloc(4096, CopyBufferSize))) {
+  if (!copyBuffer_) throw std::bad_alloc();
   MGuarded("InstallerLog", [this] {
     MString const path =
         MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::UserData), MString("InstallerLog.txt"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,6 +95,9 @@ public:
   void Log(MString const& line);
 
   static constexpr int CopyBufferSize = 1048576;
+  // Installing, a file larger than this is written past the page cache where its file system
+  // takes direct writes (see CopyFromPayload).
+  static constexpr int DirectWriteMinimum = CopyBufferSize;
   // Installing, a file up to this size is read whole and written behind the processing.
   static constexpr int WriteBehindLimit = 262144;
   // Installing, the lines of a folder's files go to the log together at the folder's end, or once
@@ -225,7 +229,11 @@ private:
   void Remove(MString const& path, std::function<void()> const& remove);
 
   MLargeResourceLibrary* library_ = nullptr;
-  MMemoryStream copyBuffer_;
+  // CopyBufferSize bytes, aligned to a page so that direct writes may take them.
+  struct FreeBlock {
+    void operator()(char* block) const { std::free(block); }
+  };
+  std::unique_ptr<char, FreeBlock> copyBuffer_;
   int64_t totalBytes_ = 0;
   int64_t bytesDone_ = 0;
   int64_t fileSize_ = 0;

@@ -24,7 +24,7 @@ void MSetupProcessing::CheckNames(MXmlItem const& container, ProcessingParams co
 void MSetupProcessing::CheckRun(MXmlItem& definition, MLargeResourceLibrary& library) {
   MPointerList<MXmlItem> items;
   GetSubItems(definition, MString("files"), items);
-  char* buffer = const_cast<char*>(copyBuffer_.GetCurPtr());
+  char* buffer = copyBuffer_.get();
   for (int i = 0; i < items.GetCount(); ++i) {
     MXmlItem& item = *items[i];
     MString destination;

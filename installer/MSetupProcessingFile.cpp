@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <utility>
 
@@ -77,6 +78,43 @@ MXmlItem* PayloadElement(MXmlItem& file, MXmlItem& copy) {
   copy.DeleteAttribute(MString("name"));
   return &copy;
 }
+
+// A large file's data go to the disk past the page cache, where its file system takes direct
+// writes: the run syncs every byte before it commits anyway, and a disk whose cache writes back
+// slower than the disk writes would make the copy through the cache cost the run twice. Whole
+// blocks of the file system's alignment only; a file's tail goes through the cache.
+class DirectWrites {
+public:
+  // descriptor: the open target, or -1 for none.
+  explicit DirectWrites(int descriptor) {
+    struct statx st;
+    if (descriptor < 0 || statx(descriptor, "", AT_EMPTY_PATH, STATX_DIOALIGN, &st) != 0 ||
+        !(st.stx_mask & STATX_DIOALIGN) || st.stx_dio_offset_align == 0 || st.stx_dio_offset_align > 4096 ||
+        st.stx_dio_mem_align == 0 || st.stx_dio_mem_align > 4096 ||
+        MSetupProcessing::CopyBufferSize % st.stx_dio_offset_align != 0)
+      return;
+    int const flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_DIRECT) != 0) return;
+    descriptor_ = descriptor;
+    block_ = static_cast<int>(st.stx_dio_offset_align);
+  }
+  DirectWrites(DirectWrites const&) = delete;
+  DirectWrites& operator=(DirectWrites const&) = delete;
+
+  bool On() const { return descriptor_ >= 0; }
+  int Block() const { return block_; }
+  // Back to writes through the cache.
+  void Off() {
+    if (!On()) return;
+    int const flags = fcntl(descriptor_, F_GETFL);
+    if (flags >= 0) fcntl(descriptor_, F_SETFL, flags & ~O_DIRECT);
+    descriptor_ = -1;
+  }
+
+private:
+  int descriptor_ = -1;
+  int block_ = 0;
+};
 
 }  // namespace
 
@@ -259,7 +297,7 @@ bool MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file, MStr
   MXmlItem named;
   MXmlItem* element = PayloadElement(file, named);
   MStream* stream = library_->GetFile(*element, 0);
-  char* buffer = const_cast<char*>(copyBuffer_.GetCurPtr());
+  char* buffer = copyBuffer_.get();
   bool behind = false;
   try {
     fileSize_ = stream->GetSize();
@@ -274,26 +312,47 @@ bool MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file, MStr
     }
     // A copy of several blocks takes a while: its lines are in the log before it.
     if (fileSize_ > CopyBufferSize) CompleteWrites();
+    DirectWrites direct(!behind && fileSize_ > DirectWriteMinimum ? target.GetDescriptor() : -1);
+    // Written directly, the blocks are whole: the buffer is filled before it is written.
+    int filled = 0;
+    long long written = 0;
+    auto const write = [&](int size) {
+      int const block = direct.On() ? size - size % direct.Block() : 0;
+      int error = block > 0 ? target.TryWrite(buffer, static_cast<std::size_t>(block)) : 0;
+      if (error == EINVAL) {
+        // Refused after all: the block goes through the cache, from where it began.
+        direct.Off();
+        target.Seek(written, MStream::Begin);
+        error = target.TryWrite(buffer, static_cast<std::size_t>(block));
+      }
+      if (!error && size > block) {
+        direct.Off();
+        error = target.TryWrite(buffer + block, static_cast<std::size_t>(size - block));
+      }
+      if (error) MWriteFailure::Throw(fullPath, error);
+      written += size;
+    };
     for (;;) {
       SetTotalProgress(totalBytes_, bytesDone_);
       SetFileProgress();
       int read = 0;
       if (!behind) {
-        read = stream->Read(buffer, CopyBufferSize);
+        read = stream->Read(buffer + filled, CopyBufferSize - filled);
       } else if (fileBytesDone_ < fileSize_) {
         read = stream->Read(data + fileBytesDone_, static_cast<int>(fileSize_ - fileBytesDone_));
       }
       if (read <= 0) break;
       if (!behind) {
-        try {
-          target.Write(buffer, read);
-        } catch (MException&) {
-          MWriteFailure::Throw(fullPath, MWriteFailure::Last());
+        filled += read;
+        if (!direct.On() || filled == CopyBufferSize) {
+          write(filled);
+          filled = 0;
         }
       }
       bytesDone_ += read;
       fileBytesDone_ += read;
     }
+    if (filled > 0) write(filled);
     // A payload that ends early must not leave a short file counted as complete.
     if (fileBytesDone_ < fileSize_) MThrow(256, "Could not read required data from stream.");
   } catch (MException&) {
@@ -338,7 +397,7 @@ void MSetupProcessing::MergePresets(MString const& fullPath, MXmlItem& file) {
     {
       MFileStream in;
       in.Open(fullPath, MSet<unsigned char>(OpenRead | OpenNoLink));
-      char* buffer = const_cast<char*>(copyBuffer_.GetCurPtr());
+      char* buffer = copyBuffer_.get();
       for (int read; (read = in.Read(buffer, CopyBufferSize)) > 0;) old.append(buffer, static_cast<std::size_t>(read));
     }
     // The backup and the merged file take their places when the run commits: a failed run leaves

@@ -41,7 +41,9 @@ fft_labels='^fft-(large|huge)$'
 large_labels="$fft_labels|^download-large\$"
 # The clang build of the fuzz targets with the fuzzer (scripts/fuzz.sh builds it so): label
 # fuzz-clang, only by hand; the sanitizer build makes the same targets and runs them over their seeds.
-by_hand='^fuzz-clang$'
+# The installation of the largest payload a header holds (minutes of disk work): label
+# payload-large, only by hand.
+by_hand='^(fuzz-clang|payload-large)$'
 
 # Extra ctest arguments of the X11 label's run (the sanitizer stage sets them).
 x11_retry=()

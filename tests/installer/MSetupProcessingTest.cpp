@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -194,6 +195,71 @@ TEST_F(SetupProcessingTest, BarsFollowTheCopyInBlocks) {
   EXPECT_EQ(seen, (std::vector<double>{0, 1048576, 2097152, 3145728}));
   EXPECT_EQ(std::filesystem::file_size(temp.At("t/D/big")), 3145728u);
   EXPECT_EQ(ObjectText(), "creating file " + T() + "/D/big (0 of 1)");
+}
+
+// A file of several blocks goes to the disk past the page cache where the file system takes it,
+// in whole blocks, its tail through the cache: every size installs byte for byte, from a plain
+// payload and from one whose files are inflated in pieces, and a write failure still ends the run
+// at that file and undoes it.
+TEST_F(SetupProcessingTest, LargeFilesAreWrittenWholeWhateverTheirTail) {
+  long long const sizes[] = {1048577, 3145728, 3145728 + 4095, 2097152 + 511, 5 * 1048576 + 1};
+  std::string xml = "<setup><files enabled=\"1\" currentpath=\"{T}/D\">";
+  for (std::size_t i = 0; i < std::size(sizes); ++i)
+    xml += "<file name=\"f" + std::to_string(i) + "\" op=\"create\" fill=\"" + std::to_string(sizes[i]) + "\"/>";
+  xml += "</files></setup>";
+  auto const expected = [](long long size) {
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    for (long long b = 0; b < size; ++b) bytes[static_cast<std::size_t>(b)] = static_cast<char>('a' + b % 26);
+    return bytes;
+  };
+  for (unsigned flags : {0u, 1u}) {
+    SCOPED_TRACE(flags);
+    std::filesystem::remove_all(T());
+    Load(xml, flags);
+    Install();
+    for (std::size_t i = 0; i < std::size(sizes); ++i)
+      EXPECT_TRUE(temp.ReadFile("t/D/f" + std::to_string(i)) == expected(sizes[i])) << "f" << i;
+  }
+  static std::string failing;
+  failing = T() + "/D/f3";
+  enginetest::Tree const before = enginetest::Snapshot(T());
+  Load(xml);
+  MSetFileWriteFailureForTests([](MString const& path) { return Narrow(path) == failing + ".msetup-new" ||
+                                                                Narrow(path).ends_with("/D/.f3.msetup-new"); });
+  EXPECT_EQ(Thrown([&] { Install(); }), "Error writing to file \"" + T() + "/D/f3\". Probably disk full.");
+  MSetFileWriteFailureForTests(nullptr);
+  EXPECT_EQ(enginetest::Snapshot(T()), before) << "the run is undone";
+}
+
+// The largest payload the format holds: the builder's zlib header of files of one byte in
+// folders of 100, as many as fit the 2 MiB a header may take stored (720,000), installs whole.
+// Minutes of disk work: label payload-large, run by hand.
+TEST_F(SetupProcessingTest, ThePayloadWithTheLargestHeaderInstalls) {
+  if (!std::getenv("M_LARGE_PAYLOAD")) GTEST_SKIP() << "label payload-large";
+  constexpr int kFiles = 720000;
+  std::string xml = "<setup><files enabled=\"1\" currentpath=\"{T}/D\">";
+  for (int i = 0; i < kFiles; ++i) {
+    if (i % 100 == 0) xml += "<dir name=\"folder" + std::to_string(i / 100) + "\" op=\"create\">";
+    xml += "<file name=\"file" + std::to_string(i % 100) + ".dat\" op=\"create\" content=\"" +
+           static_cast<char>('a' + i % 26) + "\"/>";
+    if (i % 100 == 99) xml += "</dir>";
+  }
+  xml += "</files></setup>";
+  Load(xml, 2);
+  long long const stored = static_cast<long long>(archive->GetSize()) - kFiles - 28;
+  ASSERT_LE(stored, MLargeResourceLibrary::kMaxHeaderSize);
+  ASSERT_GT(stored, MLargeResourceLibrary::kMaxHeaderSize * 95 / 100);
+  Install();
+  long long files = 0;
+  for (auto const& entry : std::filesystem::recursive_directory_iterator(temp.At("t/D"))) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    std::string const name = entry.path().filename().string();
+    int const folder = std::stoi(entry.path().parent_path().filename().string().substr(6));
+    int const index = folder * 100 + std::stoi(name.substr(4));
+    ASSERT_EQ(ReadFileBytes(entry.path().string()), std::string(1, static_cast<char>('a' + index % 26))) << name;
+  }
+  EXPECT_EQ(files, kFiles);
 }
 
 TEST_F(SetupProcessingTest, UninstallingSetsTheTotalBarByObjects) {
