@@ -220,12 +220,10 @@ TEST_F(SetupProcessingTest, LargeFilesAreWrittenWholeWhateverTheirTail) {
     for (std::size_t i = 0; i < std::size(sizes); ++i)
       EXPECT_TRUE(temp.ReadFile("t/D/f" + std::to_string(i)) == expected(sizes[i])) << "f" << i;
   }
-  static std::string failing;
-  failing = T() + "/D/f3";
+  // Over the files just installed, f3's new data go to its side name first.
   enginetest::Tree const before = enginetest::Snapshot(T());
   Load(xml);
-  MSetFileWriteFailureForTests([](MString const& path) { return Narrow(path) == failing + ".msetup-new" ||
-                                                                Narrow(path).ends_with("/D/.f3.msetup-new"); });
+  MSetFileWriteFailureForTests([](MString const& path) { return Narrow(path).ends_with("/D/.f3.msetup-new"); });
   EXPECT_EQ(Thrown([&] { Install(); }), "Error writing to file \"" + T() + "/D/f3\". Probably disk full.");
   MSetFileWriteFailureForTests(nullptr);
   EXPECT_EQ(enginetest::Snapshot(T()), before) << "the run is undone";
