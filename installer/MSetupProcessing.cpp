@@ -97,7 +97,7 @@ MString MSetupProcessing::GetChildName(MXmlItem const& child, MXmlItem const& co
   return name;
 }
 
-MSetupProcessing::MSetupProcessing() : copyBuffer_(static_cast<char*>(std::aligned_alloc(4096, CopyBufferSize))) {
+MSetupProcessing::MSetupProcessing() : copyBuffer_(static_cast<char*>(std::aligned_alloc(CopyBufferAlignment, CopyBufferSize))) {
   if (!copyBuffer_) throw std::bad_alloc();
   MGuarded("InstallerLog", [this] {
     MString const path =

@@ -95,6 +95,8 @@ public:
   void Log(MString const& line);
 
   static constexpr int CopyBufferSize = 1048576;
+  // The copy buffer's alignment: a file system asking more of direct writes gets none.
+  static constexpr int CopyBufferAlignment = 4096;
   // Installing, a file larger than this is written past the page cache where its file system
   // takes direct writes (see CopyFromPayload).
   static constexpr int DirectWriteMinimum = CopyBufferSize;

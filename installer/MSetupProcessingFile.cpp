@@ -89,8 +89,9 @@ public:
   explicit DirectWrites(int descriptor) {
     struct statx st;
     if (descriptor < 0 || statx(descriptor, "", AT_EMPTY_PATH, STATX_DIOALIGN, &st) != 0 ||
-        !(st.stx_mask & STATX_DIOALIGN) || st.stx_dio_offset_align == 0 || st.stx_dio_offset_align > 4096 ||
-        st.stx_dio_mem_align == 0 || st.stx_dio_mem_align > 4096 ||
+        !(st.stx_mask & STATX_DIOALIGN) || st.stx_dio_offset_align == 0 ||
+        st.stx_dio_offset_align > MSetupProcessing::CopyBufferAlignment || st.stx_dio_mem_align == 0 ||
+        st.stx_dio_mem_align > MSetupProcessing::CopyBufferAlignment ||
         MSetupProcessing::CopyBufferSize % st.stx_dio_offset_align != 0)
       return;
     int const flags = fcntl(descriptor, F_GETFL);
