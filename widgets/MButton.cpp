@@ -211,7 +211,9 @@ int MButton::Event(MSystemEventParams const& event) {
     default:
       break;
   }
-  if (HandlePushKey(event, false)) return 1;
+  // A hidden button can hold the focus (a window takes its first focus before it shows): it is
+  // not there to be pressed.
+  if (IsVisible() && HandlePushKey(event, false)) return 1;
   return MControlContent::Event(event);
 }
 

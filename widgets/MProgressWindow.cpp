@@ -233,9 +233,10 @@ void MProgressWindow::UpdateStatistics() {
 }
 
 void MProgressWindow::OnCancel(MOnClickParams&) {
-  // One question at a time, and none once cancelled: a click may wait in the queue while a close
-  // asks, and a close may come while the click asks.
-  if (Asking || *CancelledFlag) return;
+  // Work that may not be cancelled is never asked about, whatever key or request comes. One
+  // question at a time, and none once cancelled: a click may wait in the queue while a close asks,
+  // and a close may come while the click asks.
+  if (!CancelButton->Flags.Visible || Asking || *CancelledFlag) return;
   Asking = true;
   MScopeGuard asked([this] { Asking = false; });
   if (!MAskYesNo(MTranslated("Are you sure you want to cancel the operation?"), this, 0, MString())) return;
@@ -260,7 +261,7 @@ bool MProgressWindow::Await(std::function<void()> const& job, std::function<void
 
 bool MProgressWindow::CanClose() {
   MOnClickParams params;
-  if (CancelButton->Flags.Visible) OnCancel(params);
+  OnCancel(params);
   return false;
 }
 

@@ -55,7 +55,8 @@ public:
   // 100 ms.
   void UpdateValues();
   void UpdateStatistics();
-  // Asks whether to cancel; a Yes sets the cancelled state and ends a wait of Await.
+  // Asks whether to cancel where cancelling is offered (Cancel shown; else nothing); a Yes sets
+  // the cancelled state and ends a wait of Await.
   void OnCancel(MOnClickParams& params);
   // Runs the job on a thread of its own while the window goes on answering: it paints, its
   // statistics tick, and Cancel and a close ask their question. True when the job ended; false

@@ -10,6 +10,7 @@
 
 #include "WizardTestSupport.h"
 #include "core/MEventBase.h"
+#include "gui/MSystemEventParams.h"
 #include "installer/MInfoSetupPage.h"
 #include "installer/MSetupConfig.h"
 #include "io/MFileServicesTestSeam.h"
@@ -253,8 +254,9 @@ TEST_F(InfoPageTest, ExitRunsTheRestAndOnlyExecutesSkipThePage) {
 }
 
 // A program the page waits for runs while the windows' loop goes on (the script's steps run in it):
-// a box says it is awaited, and a close of either window neither stops the program nor lets the
-// run walk on beside it. The program ends when the test lets it; what follows it runs after.
+// a box says it is awaited, and neither a close of either window nor Return, Space or Escape on the
+// box stops the program, asks about it or lets the run walk on beside it. The program ends when the
+// test lets it; what follows it runs after.
 TEST_F(InfoPageTest, AnAwaitedProgramLeavesTheWindowsAnswering) {
   // It gives up after a minute, so that a wait that blocks the loop fails rather than hangs.
   temp.WriteFile("bin/held", "#!/bin/sh\ni=0\nwhile [ ! -e " + temp.At("go") +
@@ -280,6 +282,16 @@ TEST_F(InfoPageTest, AnAwaitedProgramLeavesTheWindowsAnswering) {
     MOnNotifyParams closeWizard(&w);
     w.OnCloseHandler(closeWizard);
     exitRefused = w.IsWindowVisible() && system.GetInnermostModalWindow() == waiting;
+    // The keys a user tries on the box; what they queue runs in the loop's next ticks.
+    system.PressKey(*waiting, MSystemEventParams::KeyCodeReturn, 0);
+    system.TypeText(*waiting, MString(" "));
+    system.PressKey(*waiting, MSystemEventParams::KeyCodeEscape, 0);
+  });
+  system.ScriptAdvanceClock(100);
+  bool stillWaiting = false;
+  system.ScriptCall([&] {
+    auto* waiting = dynamic_cast<MProgressWindow*>(system.GetInnermostModalWindow());
+    stillWaiting = waiting && waiting->IsWindowVisible() && waiting->Cancelled == 0 && w.IsWindowVisible();
   });
   system.ScriptAdvanceClock(100);
   system.ScriptCall([&] {
@@ -291,6 +303,8 @@ TEST_F(InfoPageTest, AnAwaitedProgramLeavesTheWindowsAnswering) {
   EXPECT_EQ(box, "Waiting for held to end...");
   EXPECT_TRUE(boxRefused);
   EXPECT_TRUE(exitRefused);
+  EXPECT_TRUE(stillWaiting) << "a key ended the wait";
+  EXPECT_TRUE(system.GetAlerts().empty()) << "a key asked: " << Text(system.GetAlerts().front());
   EXPECT_FALSE(ranBeside) << "the run walked on while the program ran";
   EXPECT_EQ(Log(2), "held\n" + temp.At("bin") + " rec\n");
   EXPECT_EQ(system.GetPendingActionCount(), 0);

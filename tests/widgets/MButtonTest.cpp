@@ -188,6 +188,26 @@ TEST_F(ButtonTest, ADefaultButtonThatCannotBeClickedLeavesReturnAlone) {
   }
 }
 
+// A window takes its first focus before it shows, so a hidden button may hold it: it is not there
+// to be pressed, and Return and Space pass it by until it shows again.
+TEST_F(ButtonTest, AHiddenFocusedButtonTakesNoKeys) {
+  auto& b = Listened(*new MButton(&window, MString("b"), MContent("Go")));
+  Place(b, 50, 50);
+  for (bool visible : {false, true}) {
+    b.SetVisible(visible ? 1 : 0);
+    for (int key : {E::KeyCodeReturn, E::KeyCodeSpace}) {
+      MSystemEventParams record;
+      record.key = key;
+      record.type = E::KeyDown;
+      b.Event(record);
+      EXPECT_EQ(b.PushedByKey, visible) << key;
+      record.type = E::KeyUp;
+      b.Event(record);
+      EXPECT_EQ(Events(), visible ? "k" : "") << key;
+    }
+  }
+}
+
 TEST_F(ButtonTest, CloseRowIsOneDefaultButtonInABottomLayout) {
   int const layoutsBefore = window.Layouts.GetCount();
   MButtonClose row;

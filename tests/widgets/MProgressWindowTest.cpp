@@ -288,6 +288,34 @@ TEST_F(ProgressWindowTest, ACloseRequestIsTheCancelButtonWhereCancellingIsAllowe
   }
 }
 
+// Keys on the window as a user presses them: where cancelling is offered, Return and Space on the
+// focused Cancel ask; where it is not, no key asks or cancels, though the hidden button took the
+// window's first focus.
+TEST_F(ProgressWindowTest, KeysAskOnlyWhereCancellingIsOffered) {
+  struct Row {
+    char canCancel;
+    int key;
+    bool asks;
+  } const rows[] = {{1, E::KeyCodeReturn, true}, {1, E::KeyCodeSpace, true}, {0, E::KeyCodeReturn, false},
+                    {0, E::KeyCodeSpace, false}, {0, E::KeyCodeEscape, false}};
+  for (Row const& row : rows) {
+    SCOPED_TRACE(std::to_string(row.canCancel) + " key " + std::to_string(row.key));
+    auto w = Make(1, 10, row.canCancel);
+    w->Show();
+    std::size_t const asked = system.GetAlerts().size();
+    if (row.asks) system.ScriptAnswerYesNo(true, MString("Are you sure you want to cancel the operation?"));
+    if (row.key == E::KeyCodeSpace)
+      system.TypeText(*w, MString(" "));
+    else
+      system.PressKey(*w, row.key, 0);
+    w->SetText(MContent("going on"), 0);  // runs what the keys queued
+    EXPECT_EQ(system.GetAlerts().size(), asked + (row.asks ? 1 : 0));
+    EXPECT_EQ(system.GetPendingActionCount(), 0);
+    EXPECT_EQ(w->Cancelled, row.asks ? 1 : 0);
+    EXPECT_TRUE(w->IsWindowVisible());
+  }
+}
+
 // A worker drives a bar of a shown window while the GUI thread reports text and paints.
 TEST_F(ProgressWindowTest, ThreadsWorkerSetsABarWhileTheWindowPaints) {
   auto w = Make(2, 1000);
