@@ -7,6 +7,7 @@
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "gui/MLayouts.h"
+#include "installer/MInstallationFolder.h"
 #include "installer/MRecordTrust.h"
 #include "installer/MResultTexts.h"
 #include "installer/MSetupConfig.h"
@@ -209,11 +210,13 @@ MString MInfoSetupPage::GetInfoContent(MXmlItem& info, MString& title) {
                           product);
     text << MString(MSetupConfig::WebAddress) << MString("</cgreen>.");
     // Where it went: a folder typed on the folder page may not be the one the user had in mind.
+    // Shortened as the boxes shorten a path, so that a long one leaves the sentence on the page;
+    // the page wraps it at its slashes.
     MString const copy = GetSetupWindow().installedSetupPath;
     if (!copy.IsEmpty())
       text << MString(MStringFormatter(MTranslated("<p>{0} has been installed in {1}."))
                           .arg(product)
-                          .arg(MMarkup::EscapeText(MPathFormat<0>::ExtractPath(copy))));
+                          .arg(MMarkup::EscapeText(MShortenedFolder(MPathFormat<0>::ExtractPath(copy)))));
     AddSkippedFiles(text);
     if (!GetSetupWindow().leftBackup.IsEmpty())
       text << "<p>" << MMarkup::EscapeText(MBackupLeftText(GetSetupWindow().leftBackup));

@@ -307,27 +307,34 @@ MString MLinkedFolderProblem(MString const& text) {
   return MString();
 }
 
+namespace {
+
+// Lines of about this many characters fit a box of a quarter of a small screen.
+constexpr int ShownLine = 48;
+// A path of more lines keeps its start and its end: whole, it would push what follows it in the
+// box (the cause of an error) below the screen.
+constexpr int MostShownLines = 8;
+
+}  // namespace
+
+MString MShortenedFolder(MString const& whole) {
+  if (whole.GetLength() <= ShownLine * MostShownLines) return whole;
+  // A cut never falls between the halves of a pair.
+  auto pairStart = [&](int at) { return at > 0 && whole[at].IsLowSurrogate() ? at - 1 : at; };
+  int const head = pairStart(ShownLine * MostShownLines / 2);
+  int const tail = pairStart(whole.GetLength() - ShownLine * (MostShownLines / 2 - 1));
+  MString folder = whole.GetSubString(0, head);
+  return folder << "..." << whole.GetSubString(tail, whole.GetLength() - tail);
+}
+
 MString MShownFolder(MString const& whole) {
-  // Lines of about this many characters fit a box of a quarter of a small screen.
-  constexpr int Line = 48;
-  // A path of more lines keeps its start and its end: whole, it would push what follows it in the
-  // box (the cause of an error) below the screen.
-  constexpr int MostLines = 8;
-  MString folder = whole;
-  if (whole.GetLength() > Line * MostLines) {
-    // A cut never falls between the halves of a pair.
-    auto pairStart = [&](int at) { return at > 0 && whole[at].IsLowSurrogate() ? at - 1 : at; };
-    int const head = pairStart(Line * MostLines / 2);
-    int const tail = pairStart(whole.GetLength() - Line * (MostLines / 2 - 1));
-    folder = whole.GetSubString(0, head);
-    folder << "..." << whole.GetSubString(tail, whole.GetLength() - tail);
-  }
+  MString const folder = MShortenedFolder(whole);
   MString shown;
   int length = 0;
   int start = 0;
   for (int i = 0; i < folder.GetLength(); ++i) {
     bool const slash = folder[i].code == '/';
-    if (length >= Line || (slash && length >= Line * 3 / 4 && i + 1 < folder.GetLength())) {
+    if (length >= ShownLine || (slash && length >= ShownLine * 3 / 4 && i + 1 < folder.GetLength())) {
       shown << folder.GetSubString(start, i - start) << "\n";
       start = i;
       length = 0;

@@ -39,6 +39,9 @@ MString MLinkedFolderProblem(MString const& folder);
 // a long one does not widen the box past the screen; one of more than eight lines shows its start
 // and its end around "...", so that it does not make the box taller than the screen either.
 MString MShownFolder(MString const& folder);
+// The same path unbroken, for a text that wraps it itself: one of more than eight such lines
+// keeps its start and its end around "...".
+MString MShortenedFolder(MString const& folder);
 
 // The folder in which the product named in the definition is installed already, when it is
 // another folder than the one given; empty otherwise (not installed, or installed there).

@@ -31,6 +31,24 @@ MFont& Require(MFont* font) {
 
 MStdFont::Enum FontOf(int font) { return static_cast<MStdFont::Enum>(font); }
 
+// A single line wider than its rectangle: the most of it that leaves room for "..." after it, so
+// that the cut shows rather than falling mid-letter at the edge. Any other text is drawn whole.
+MString FittedLine(MFont& font, MString const& text, MSet<char> alignment, int width) {
+  if (!(alignment.GetValue() & MFont::SingleLine)) return text;
+  int used = 0;
+  int const fits = font.GetTextLengthToFitNWA(text, width, &used);
+  // The line ends at the first newline; the layout draws nothing after it.
+  if (fits >= text.GetLength() || text[fits].code == 10) return text;
+  MString const dots("...");
+  int keep = font.GetTextLengthToFitNWA(text, width - font.GetTextWidth(dots), &used);
+  if (keep > 0 && text[keep - 1].IsHighSurrogate()) --keep;
+  while (keep > 0 && text[keep - 1].code <= 32) --keep;
+  MString shown = text.GetSubString(0, keep);
+  return shown << dots;
+}
+
+int Width(MRectT<int> const& rect) { return rect.right - rect.left + 1; }
+
 // ((alpha + 1) * opacity) >> 8
 unsigned char ScaleAlpha(unsigned char alpha, unsigned char opacity) {
   return static_cast<unsigned char>(((alpha + 1) * opacity) >> 8);
@@ -124,10 +142,13 @@ void MContentData::Paint(MContent& content, MDrawer& drawer, MRectT<int> const& 
       default:
         return;
     }
-    drawer.AlignedTextOut(Require(m.font), textRect, shown, textAlignment, color, 1);
+    MFont& f = Require(m.font);
+    drawer.AlignedTextOut(f, textRect, FittedLine(f, shown, textAlignment, Width(textRect)), textAlignment, color, 1);
     AlignedBlt(drawer, pictureRect, *picture, pictureAlignment, 1);
   } else if (hasText) {
-    drawer.AlignedTextOut(Require(m.font), rect, content.GetText(), textAlignment, color, 1);
+    MFont& f = Require(m.font);
+    MString const line = FittedLine(f, content.GetText(), textAlignment, Width(rect));
+    drawer.AlignedTextOut(f, rect, line, textAlignment, color, 1);
   } else if (picture) {
     AlignedBlt(drawer, rect, *picture, pictureAlignment, 1);
   }

@@ -11,7 +11,11 @@
 #include "BuiltInStyleSupport.h"
 #include "ControlsInsideSupport.h"
 #include "WizardTestSupport.h"
+#include "draw/MDrawerUsingStyle.h"
+#include "draw/MFont.h"
 #include "gui/MLayouts.h"
+#include "gui/MRenderer.h"
+#include "installer/MInfoSetupPage.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MUninstallWindow.h"
 #include "installer/MUpdateInstallerWindow.h"
@@ -24,6 +28,25 @@
 namespace {
 
 MRectT<int> const SmallWorkArea(0, 0, 1023, 767);
+
+// Each text a control draws as it paints in its style: the text, its width and the width of the
+// rectangle it is given.
+class TextRecorder : public MDrawerUsingStyle<MDrawer> {
+public:
+  struct Shown {
+    std::string text;
+    int width, room;
+  };
+  explicit TextRecorder(MControl& control) : MDrawerUsingStyle(control, *control.GetEffectiveStyle()) {}
+  void AlignedTextOutCore(MFont& font, MRectT<int> rect, MString const& text, MSet<char>, MColor, int) override {
+    shown.push_back({Text(text), font.GetTextWidth(text), rect.right - rect.left + 1});
+  }
+  MRectT<int> GetClipRect() const override { return clip; }
+  void SetClipRect(MRectT<int> const& rect) override { clip = rect; }
+
+  std::vector<Shown> shown;
+  MRectT<int> clip{0, 0, 9999, 9999};
+};
 
 // The windows of the run in the style the program makes from its built-in resources.
 class WindowFitTest : public wizardtest::WizardFixture {
@@ -157,6 +180,57 @@ TEST_F(WindowFitTest, ALongPathOrNameKeepsItsWindowInsideTheWorkArea) {
     EXPECT_LE(window->MinimalSize.x, SmallWorkArea.right + 1) << "its least width follows no caption past the screen";
     window->Hide();
   }
+}
+
+// A product of a name of 244 letters and a folder of 4,000: the one-line texts a name runs past
+// (the caption bands, the uninstaller's question) end in "..." inside their controls, and the
+// success page names the folder shortened as the boxes do, its sentence whole on the page.
+TEST_F(WindowFitTest, ALongNameEndsInDotsAndALongFolderLeavesTheSuccessTextOnThePage) {
+  std::string name = "Quorvant";
+  for (int i = 0; name.size() < 244; ++i) name += " Harmonic" + std::to_string(i);
+  name.resize(244);
+  std::string path;
+  while (path.size() < 4000) path += "/Folder" + std::to_string(path.size());
+  temp.WriteFile("inst/setup.state", "<setup name=\"" + name + "\" mainpath=\"" + temp.At("inst") +
+                                         "\" adminrights=\"1\" update=\"1\"/>");
+  Load("<setup name=\"" + name + "\"><onsuccess><info type=\"success\"/></onsuccess></setup>");
+  ScopedCurrentFolder in(temp.At("inst"));
+
+  auto expectCut = [](MControl& window, char const* id) {
+    SCOPED_TRACE(id);
+    MControl* control = FindControl(window, id);
+    ASSERT_NE(control, nullptr);
+    TextRecorder drawer(*control);
+    control->Paint(drawer);
+    ASSERT_FALSE(drawer.shown.empty());
+    for (TextRecorder::Shown const& s : drawer.shown) {
+      EXPECT_TRUE(s.text.ends_with("...")) << s.text;
+      EXPECT_LE(s.width, s.room) << s.text;
+    }
+  };
+  MUninstallWindow uninstaller(nullptr);
+  uninstaller.Show();
+  ExpectFits("uninstaller", uninstaller);
+  expectCut(uninstaller, "gradient");
+  expectCut(uninstaller, "top");
+  uninstaller.Hide();
+
+  MSetupWindow wizard(*library);
+  wizard.installedSetupPath = Utf8(path + "/setup.app");
+  auto& page = dynamic_cast<MInfoSetupPage&>(*FindControl(wizard, "onsuccess"));
+  page.Do(0);
+  wizard.Show();
+  ExpectFits("success page", wizard);
+  expectCut(wizard, "gradient");
+  std::string const text = Text(page.infoText->GetContent().GetText());
+  EXPECT_TRUE(text.ends_with(" has been installed in " + Text(MShortenedFolder(Utf8(path))) + ".")) << text;
+  EXPECT_LT(text.size(), 1000u) << "the folder shortened in its middle";
+  MContent content = page.infoText->GetContent();
+  std::unique_ptr<MDrawer> const drawer = MRenderer::DrawerForMeasuring(*page.infoText);
+  MRectT<int> const room = page.infoText->ClientRect;
+  EXPECT_LE(content.GetHeight(*drawer, room.right - room.left + 1), room.bottom - room.top + 1)
+      << "the sentence's end runs off the page";
+  wizard.Hide();
 }
 
 // The folder edit's on-screen keyboard: a popup placed by the edit, which the work area cuts.

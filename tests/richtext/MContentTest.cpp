@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/MError.h"
 #include "core/MStringFormatter.h"
 #include "draw/MAlphaMask.h"
@@ -158,6 +160,48 @@ TEST_F(ContentTest, PlacedContentIsAlignedAndClippedToTheGivenRectangle) {
   drawer.clip = MRectT<int>(300, 300, 400, 400);
   content.Paint(drawer, given, 0);
   EXPECT_TRUE(drawer.calls.empty()) << "nothing under an empty clip";
+}
+
+// A single line wider than its rectangle is cut where "..." still fits after it, inside the
+// rectangle, beside a picture too; one that fits, and a text that wraps, are drawn whole.
+TEST_F(ContentTest, ASingleLineTooWideForItsRectangleEndsInDots) {
+  char const* const line = "Quorvant Demo Product with a name far longer than its band";
+  int const whole = font.GetTextWidth(MString(line));
+  int const dots = font.GetTextWidth(MString("..."));
+  struct Case {
+    char alignment;
+    int width;  // of the text's rectangle
+    bool picture;
+    char const* shown;  // null: cut
+  } const cases[] = {
+      {0x18, whole, false, "Quorvant Demo Product with a name far longer than its band"},
+      {0x18, whole - 1, false, nullptr},
+      {0x18, whole / 3, false, nullptr},
+      {0x18, whole / 3, true, nullptr},
+      {0x18, dots - 1, false, "..."},
+      {0x08, whole / 3, false, "Quorvant Demo Product with a name far longer than its band"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + (c.picture ? " beside a picture" : ""));
+    drawer.texts.clear();
+    MContent content = c.picture ? MContent(line, tall, MSide::Right) : MContent(line, c.alignment);
+    content.Change().textAlignment = c.alignment;
+    // The borders (3) on both sides, and the picture with its space (7) beside the text.
+    int const beside = c.picture ? tall.GetWidth() + 7 : 0;
+    content.Paint(drawer, MRectT<int>(0, 0, c.width + beside + 5, 99), 0);
+    ASSERT_EQ(drawer.texts.size(), 1u);
+    std::string const shown = Text(drawer.texts[0].first);
+    if (c.shown) {
+      EXPECT_EQ(shown, c.shown);
+      continue;
+    }
+    ASSERT_TRUE(shown.ends_with("...")) << shown;
+    std::string const kept = shown.substr(0, shown.size() - 3);
+    EXPECT_TRUE(std::string(line).starts_with(kept)) << shown;
+    EXPECT_FALSE(kept.ends_with(" ")) << "no blank before the dots";
+    EXPECT_LE(font.GetTextWidth(drawer.texts[0].first), c.width);
+    EXPECT_GT(font.GetTextWidth(drawer.texts[0].first) + Advance() * 4, c.width) << "cut no shorter than it must be";
+  }
 }
 
 TEST_F(ContentTest, TextBesidePictureRectangles) {

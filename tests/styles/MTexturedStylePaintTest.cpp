@@ -730,8 +730,8 @@ TEST_F(PaintTest, TheValueTextStandsClearOfThePointer) {
   auto* value = new MValueDouble(MTypeStorage<double, double>(&at), 0, 1);
   value->Convertor = [](MValue*, MString const&) { return MString("ABCDEFGHIJKL, MNOPQRSTUVWX"); };
   auto* mix = new MTracker(&window, MString("mix"), value, 1);
-  // The text's parts as painted at the client width, each whole, inside the client and clear of
-  // the pointer; none when one is not.
+  // The text's parts as painted at the client width, each whole (not cut short to "..."), inside
+  // the client and clear of the pointer; none when one is not.
   auto paint = [&](int width, double ratio) {
     mix->Size = V(style.GetSizeFromClientSize(*mix, 0, width), 20);
     Rect frame;
@@ -751,7 +751,7 @@ TEST_F(PaintTest, TheValueTextStandsClearOfThePointer) {
       int const width = font.GetTextSize(drawer.texts[i].first).x;
       int const left = (r.left + r.right + 1 - width) / 2, right = left + width - 1;
       if (width > r.right - r.left + 1 || left < mix->ClientRect.left || right > mix->ClientRect.right ||
-          (left <= knob.right && right >= knob.left))
+          (left <= knob.right && right >= knob.left) || Text(drawer.texts[i].first).ends_with("..."))
         return std::vector<std::string>();
       parts.push_back(Text(drawer.texts[i].first));
     }
