@@ -156,7 +156,8 @@ void MSetupApplication::GenerateMD5() {
     MClipboard::Set(hash);
     // Shown for copying by hand; what the user does with it changes nothing.
     MString shown = hash;
-    MShowEditText(MContent(MTranslated(MString("Resulting MD5 hash is")), MContent::SingleLine), shown, 1, nullptr);
+    MShowEditText(MContent(MTranslated(MString("Resulting MD5 hash is")), MContent::SingleLine), shown, 1, nullptr,
+                  MTranslated("MD5 hash"));
   } catch (MException& e) {
     MShowError(MContent(e.message, MContent::SingleLine), nullptr);
   }

@@ -289,7 +289,10 @@ MDirectoryTreeControl::Offer MDirectoryTreeControl::GetOffer() {
 void MDirectoryTreeControl::OnDirectoryCreate(MOnNotifyParams&) {
   if (DropGone(GetCreateTarget()) || !GetOffer().create) return;
   MString name;
-  if (!MShowEditText(MContent(MTranslated("Enter new directory name"), MContent::SingleLine), name, 1, this)) return;
+  // Titled: the prompt is a window of its own, and a window without a title names nothing.
+  if (!MShowEditText(MContent(MTranslated("Enter new directory name"), MContent::SingleLine), name, 1, this,
+                     MTranslated("New directory")))
+    return;
   name.CutOff();
   MString error, created, refreshed;
   {
@@ -327,7 +330,7 @@ void MDirectoryTreeControl::OnDirectoryRename(MOnNotifyParams&) {
   if (!node || DropGone(node) || !GetOffer().rename) return;
   MString name = node->Name;
   MString const prompt = MStringFormatter(MTranslated("Rename directory \"{0}\" to")).arg(node->Name);
-  if (!MShowEditText(MContent(prompt, MContent::SingleLine), name, 1, this)) return;
+  if (!MShowEditText(MContent(prompt, MContent::SingleLine), name, 1, this, MTranslated("Rename directory"))) return;
   name.CutOff();
   MString error;
   {

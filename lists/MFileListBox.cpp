@@ -207,9 +207,12 @@ void MFileListBox::OnFileRename(MOnNotifyParams&) {
   if (!item) return;
   MString const oldPath = GetSelectedFilePath();
   MString const shown = item->ShowName;
-  char const* prompt = MFile::IsDirectory(oldPath) ? "Rename directory \"{0}\" to" : "Rename file \"{0}\" to";
+  bool const folder = MFile::IsDirectory(oldPath);
+  char const* prompt = folder ? "Rename directory \"{0}\" to" : "Rename file \"{0}\" to";
   MString name = shown;
-  if (!MShowEditText(MContent(MString::Format(MTranslated(prompt)).arg(shown)), name, 1, this)) return;
+  if (!MShowEditText(MContent(MString::Format(MTranslated(prompt)).arg(shown)), name, 1, this,
+                     MTranslated(folder ? "Rename directory" : "Rename file")))
+    return;
   // The prompt may have outlived the row (a refill meanwhile).
   if (GetSelectedFileItem() != item) return;
   name.CutOff();

@@ -50,7 +50,9 @@ protected:
       ASSERT_NE(dialog, nullptr);
       int first, last;
       dialog->Editor->GetSelection(first, last);
-      shown.push_back(Text(dialog->Editor->Caption) + ": " + Text(dialog->Editor->GetText()) +
+      // The window's title in brackets, then the editor's caption and text.
+      std::string const title = dialog->CaptionType == MCaptionType::None ? std::string() : Text(dialog->Caption);
+      shown.push_back("[" + title + "] " + Text(dialog->Editor->Caption) + ": " + Text(dialog->Editor->GetText()) +
                       (first == 0 && last == dialog->Editor->GetText().GetLength() - 1 ? " (selected)" : ""));
     });
     system.ScriptClick(MString(), MString(button));
@@ -108,7 +110,8 @@ TEST_F(SetupApplicationTest, TheMD5ToolAfterARefusedRelaunch) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Information");
     EXPECT_EQ(boxes[0].text, NoAdminRights);
-    EXPECT_EQ(shown, std::vector<std::string>{std::string("Resulting MD5 hash is: ") + row.hash + " (selected)"});
+    EXPECT_EQ(shown,
+              std::vector<std::string>{std::string("[MD5 hash] Resulting MD5 hash is: ") + row.hash + " (selected)"});
   }
   // A missing file: one error box naming it, the output stops after the name.
   boxes.clear();

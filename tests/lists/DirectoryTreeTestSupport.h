@@ -84,10 +84,12 @@ protected:
     return out;
   }
   // Answers the next text prompt with the text (any text, also one nobody can type) and a button.
+  // Answers the next text prompt, noting its window's title (empty where it has no caption).
   void AnswerPrompt(MString const& text, char const* button = "Ok") {
     system.ScriptCall([this, text] {
       auto* dialog = dynamic_cast<MEditTextDialog*>(system.GetInnermostModalWindow());
       ASSERT_NE(dialog, nullptr) << "a text prompt";
+      promptTitle = dialog->CaptionType == MCaptionType::None ? std::string() : Text(dialog->Caption);
       dialog->Editor->SetText(text);
     });
     system.ScriptClick(MString(), MString(button));
@@ -98,6 +100,7 @@ protected:
   }
 
   MTempFolder sandbox;
+  std::string promptTitle;
 
 private:
   std::optional<ScopedEnvironment> home_;

@@ -170,6 +170,7 @@ TEST_F(DirectoryTreeTest, CreateMakesTheFolderBelowTheSelectionAndSelectsIt) {
   tree.SetSelectedSubPath(MString("a"), 0);
   AnswerPrompt(MString("  made  "));
   Create(tree);
+  EXPECT_EQ(promptTitle, "New directory");
   EXPECT_TRUE(fs::is_directory(sandbox.At("tree/a/made"))) << "trimmed and made below the selection";
   EXPECT_EQ(Selected(tree), "a/made");
 
@@ -216,6 +217,7 @@ TEST_F(DirectoryTreeTest, RenameKeepsTheRowInPlace) {
   Node* a = tree.SelectedItem;
   AnswerPrompt(MString("zz"));
   Rename(tree);
+  EXPECT_EQ(promptTitle, "Rename directory");
   EXPECT_TRUE(fs::is_directory(sandbox.At("tree/zz/inner")));
   EXPECT_FALSE(fs::exists(sandbox.At("tree/a")));
   EXPECT_EQ(Text(a->Name), "zz");

@@ -166,7 +166,13 @@ protected:
     return out;
   }
   // Answers the rename prompt with a typed text and Ok.
+  // Types the name into the next prompt, noting the prompt's window title.
   void ScriptRename(char const* typed) {
+    system.ScriptCall([this] {
+      MControl* prompt = system.GetInnermostModalWindow();
+      ASSERT_NE(prompt, nullptr);
+      promptTitle = prompt->CaptionType == MCaptionType::None ? std::string() : Text(prompt->Caption);
+    });
     system.ScriptTypeText(Utf8(typed));
     system.ScriptClick(MString(), MString("Ok"));
   }
@@ -179,6 +185,7 @@ protected:
   }
 
   MTempFolder folder;
+  std::string promptTitle;
   MFileFilter presets, twoExtensions, twoEntries;
   MOnNotifyParams params;
 };
@@ -206,6 +213,7 @@ TEST_F(FileListTest, SingleExtensionFilterHidesTheExtensionAndRenameAddsItOnce) 
     ScriptRename(row.typed);
     list.OnFileRename(params);
     EXPECT_EQ(system.GetPendingActionCount(), 0) << row.typed;
+    EXPECT_EQ(promptTitle, "Rename file");
     EXPECT_TRUE(folder.Present(row.file)) << row.typed;
     EXPECT_EQ(Listed(list), std::vector<std::string>({row.file})) << row.typed;
     EXPECT_EQ(Shown(list), std::vector<std::string>({row.shown})) << row.typed;
