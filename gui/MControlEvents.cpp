@@ -77,11 +77,13 @@ int MControl::EventDispatcher(MSystemEventParams const& record) {
         }
         if (!childTook) {
           // The record's hold covers the cursor choice unless a handler moved the control to another tree.
+          // A move chooses again only where the pointer reached another control (or another part
+          // of one whose cursor follows the place): thousands come a second.
           MVector2DT<int> const local(current->x - TotalPosition.x, current->y - TotalPosition.y);
-          if (GetWindowLockObject() == held)
-            ChooseCursorInTree(local);
-          else
+          if (GetWindowLockObject() != held)
             UpdateCursor(local);
+          else if (current->type != E::MouseMove || !KeepsCursorAt(local))
+            ChooseCursorInTree(local);
         }
       }
     }

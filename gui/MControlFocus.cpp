@@ -354,12 +354,36 @@ void MControl::ChooseCursorInTree(MVector2DT<int> const& localPosition) {
     cursor = style->GetCursor(MStdCursor::Arrow, this, GetControlState());
   }
   if (cursor) system->SetMouseCursor(*Window, *cursor, static_cast<MStdCursor::Enum>(number));
+  Window->cursorChoice_ = CursorChoiceAt(localPosition);
+}
+
+MControl::CursorChoice MControl::CursorChoiceAt(MVector2DT<int> const& localPosition) const {
+  CursorChoice choice;
+  if (Flags.CursorByPlace || Flags.PartOfParent) return choice;
+  choice.control = this;
+  choice.mode = MWindowsInstance ? MWindowsInstance->CursorMode : -1;
+  choice.active = Window->Flags.Active;
+  if (!Parent) {
+    choice.edges = ResizeEdgesNear(localPosition);
+    if (choice.edges) choice.child = ControlAtPosInTree(localPosition);
+    choice.size = Size;
+  }
+  return choice;
+}
+
+bool MControl::KeepsCursorAt(MVector2DT<int> const& localPosition) const {
+  // The style's cursor for a control is taken to follow its answer, not its state (enabled,
+  // focused, hovered): the presses, keys and activations that change the state choose again.
+  CursorChoice const choice = CursorChoiceAt(localPosition);
+  return choice.control && choice == Window->cursorChoice_;
 }
 
 void MControl::UpdateCursor() {
   MTreeLock lock(*this, 0);
   MWindowSystem* system = GetSystemOfWindow();
   if (!system) return;
+  // Whatever this sets, the choice a move would keep is no longer the one shown.
+  ForgetCursorChoice();
   MVector2DT<int> const position = GetCursorPos();
   if (IsInside(position)) {
     MControl* c = ControlDirectlyAtPos(position);
