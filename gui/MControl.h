@@ -94,9 +94,10 @@ struct MControlFlags {
   bool SaveStateOnAcceptOnly : 1 = false;
   bool CloseOnDeactivation : 1 = false;  // set from MControl::CloseModalWindowsOnDeactivation
   bool MenuWindow : 1 = false;  // a popup: no frame, grabs the pointer and keyboard while active
-  // The control's cursor may change while the pointer moves inside it (its GetCursor reads the
-  // place): every move asks it again. Without the flag a move asks only when it reaches another
-  // control (or, over a window itself, another part of its resize border).
+  // The control's cursor may change while the pointer moves inside it or a key changes the held
+  // modifiers (its GetCursor reads the place or GetButtons): every move and key asks it again.
+  // Without the flag only reaching another control (or, over a window itself, another part of
+  // its resize border) does.
   bool CursorByPlace : 1 = false;
   bool ClickOnPress : 1 = false;
   bool AcceptsFiles : 1 = false;
@@ -207,7 +208,7 @@ public:
   virtual void CaptureChanged();
   virtual void LetMouseEnter();
   virtual void LetMouseLeave();
-  // A control whose answer depends on the position sets Flags.CursorByPlace.
+  // A control whose answer depends on the position or the held modifiers sets Flags.CursorByPlace.
   virtual int GetCursor(MVector2DT<int> const& position, MCursor** cursor);
   virtual void ExecuteOnClose();
   // Shows the window and runs its modal loop; answers the modal value (cancel at once without a
@@ -745,11 +746,12 @@ private:
     int edges = 0;
     MControl const* child = nullptr;
     MVector2DT<int> size;
-    bool operator==(CursorChoice const&) const = default;
   };
   CursorChoice CursorChoiceAt(MVector2DT<int> const& localPosition) const;
   // Whether a move to the local position keeps the window's last cursor choice.
   bool KeepsCursorAt(MVector2DT<int> const& localPosition) const;
+  // UpdateCursor; with keep, a choice that KeepsCursorAt the pointer stays as it is (for keys).
+  void UpdateCursorAtPointer(bool keep);
   CursorChoice cursorChoice_;  // window only: the last choice, reset whenever another road sets the cursor
   // The resize border's edges near a point (IsResizePoint's bits before it asks the window system
   // and the children).

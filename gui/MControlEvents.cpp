@@ -261,11 +261,12 @@ int MControl::PreEvent(MControl*, MSystemEventParams const& event) {
         return 1;
       }
       return 0;
+    // A key changes the held modifiers, which some controls' cursors follow (those with CursorByPlace).
     case E::KeyDown:
-      UpdateCursor();
+      UpdateCursorAtPointer(true);
       return OnKeyboardShortcut.Execute(MEventProcessor::Global, MKeyboardShortcutRecord(this, event, 1)) ? 1 : 0;
     case E::KeyUp:
-      UpdateCursor();
+      UpdateCursorAtPointer(true);
       return OnKeyboardShortcut.Matches(MKeyboardShortcutRecord(this, event, 1)) ? 1 : 0;
     default:
       return 0;

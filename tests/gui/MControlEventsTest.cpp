@@ -720,6 +720,16 @@ TEST_F(CursorChoiceTest, WhatChangesTheCursorWithoutAMoveToAnotherControlChooses
   windows.CursorMode = -1;
   Move(22, 20);
   EXPECT_EQ(Shown(), MStdCursor::Arrow);
+  // A key may change the held modifiers: asked again over a control whose cursor follows them,
+  // kept over any other.
+  int before = style.asked;
+  system.PressKey(*window, 'A', 0);
+  EXPECT_EQ(style.asked, before);
+  Move(20, 100);
+  before = style.asked;
+  system.PressKey(*window, 'A', 0);
+  EXPECT_GT(style.asked, before);
+  Move(22, 20);
   // A style change has the platform show the arrow (here: another cursor): the next move sets the
   // control's cursor back.
   windows.AddWindow(*window);
