@@ -74,6 +74,7 @@ double GraphSnap(MList<double, MItemType::Value>& list, bool& sorted, double f) 
 MGraphEditor::MGraphEditor(MControl* parent, MString const& id)
     : MControlWithForwardGenerateDocCallback<MControl>(parent, id) {
   SetControlType(MControlType::Control);
+  Flags.CursorByPlace = true;  // the layers' points and lines have cursors of their own
   SetupSizes();
   auto* corner = new MLayoutCorner(this);
   char const buttons = MZoomer::ZoomInButton | MZoomer::ZoomOutButton | MZoomer::ZoomDefaultButton;

@@ -94,6 +94,11 @@ struct MControlFlags {
   bool SaveStateOnAcceptOnly : 1 = false;
   bool CloseOnDeactivation : 1 = false;  // set from MControl::CloseModalWindowsOnDeactivation
   bool MenuWindow : 1 = false;  // a popup: no frame, grabs the pointer and keyboard while active
+  // The control's cursor may change while the pointer moves inside it or a key changes the held
+  // modifiers (its GetCursor reads the place or GetButtons): every move and key asks it again.
+  // Without the flag only reaching another control (or, over a window itself, another part of
+  // its resize border) does.
+  bool CursorByPlace : 1 = false;
   bool ClickOnPress : 1 = false;
   bool AcceptsFiles : 1 = false;
   bool ReceivesMouse : 1 = true;
@@ -203,6 +208,7 @@ public:
   virtual void CaptureChanged();
   virtual void LetMouseEnter();
   virtual void LetMouseLeave();
+  // A control whose answer depends on the position or the held modifiers sets Flags.CursorByPlace.
   virtual int GetCursor(MVector2DT<int> const& position, MCursor** cursor);
   virtual void ExecuteOnClose();
   // Shows the window and runs its modal loop; answers the modal value (cancel at once without a
@@ -502,6 +508,11 @@ public:
   bool IsMouseTrackingCurrent(MVector2DT<int> const& position, MControl* target) const;
   void UpdateCursor(MVector2DT<int> const& localPosition);
   void UpdateCursor();
+  // The window forgets the cursor it chose last, so the next move chooses again: for a caller
+  // that changed the platform's cursor itself (a style change puts the arrow back).
+  void ForgetCursorChoice() {
+    if (Window) Window->cursorChoice_ = CursorChoice();
+  }
   MVector2DT<int> GetLocalCursorPos() const;
   MVector2DT<int> SetCursorPos(MVector2DT<int> localPosition);
   MVector2DT<int> GetScreenPosUsingCursor() const;
@@ -721,8 +732,30 @@ private:
   // ControlAtPos and IsMouseTrackingCurrent under a hold the caller has.
   MControl* ControlAtPosInTree(MVector2DT<int> const& position) const;
   bool IsMouseTrackingCurrentInTree(MVector2DT<int> const& position, MControl* target) const;
-  // UpdateCursor at a position under a hold the caller has.
+  // UpdateCursor at a position under a hold the caller has; the window remembers the choice.
   void ChooseCursorInTree(MVector2DT<int> const& localPosition);
+  // What a cursor choice over this control at a local position depends on besides the control's
+  // own state: a move that finds the window's last choice unchanged keeps its cursor. A control
+  // that is null means "ask again" (CursorByPlace, PartOfParent).
+  struct CursorChoice {
+    MControl const* control = nullptr;
+    int mode = -1;        // the window manager's cursor mode
+    bool active = false;  // the window's activation
+    // Over a window itself: the resize border's part under the pointer, the child there (which
+    // hides the border) and the window's size.
+    int edges = 0;
+    MControl const* child = nullptr;
+    MVector2DT<int> size;
+  };
+  CursorChoice CursorChoiceAt(MVector2DT<int> const& localPosition) const;
+  // Whether a move to the local position keeps the window's last cursor choice.
+  bool KeepsCursorAt(MVector2DT<int> const& localPosition) const;
+  // UpdateCursor; with keep, a choice that KeepsCursorAt the pointer stays as it is (for keys).
+  void UpdateCursorAtPointer(bool keep);
+  CursorChoice cursorChoice_;  // window only: the last choice, reset whenever another road sets the cursor
+  // The resize border's edges near a point (IsResizePoint's bits before it asks the window system
+  // and the children).
+  int ResizeEdgesNear(MVector2DT<int> const& position) const;
   // IsEnabled under a hold the caller has.
   bool IsEnabledInTree() const {
     for (MControl const* c = this; c; c = c->Parent) {

@@ -77,11 +77,13 @@ int MControl::EventDispatcher(MSystemEventParams const& record) {
         }
         if (!childTook) {
           // The record's hold covers the cursor choice unless a handler moved the control to another tree.
+          // A move chooses again only where the pointer reached another control (or another part
+          // of one whose cursor follows the place): thousands come a second.
           MVector2DT<int> const local(current->x - TotalPosition.x, current->y - TotalPosition.y);
-          if (GetWindowLockObject() == held)
-            ChooseCursorInTree(local);
-          else
+          if (GetWindowLockObject() != held)
             UpdateCursor(local);
+          else if (current->type != E::MouseMove || !KeepsCursorAt(local))
+            ChooseCursorInTree(local);
         }
       }
     }
@@ -259,11 +261,12 @@ int MControl::PreEvent(MControl*, MSystemEventParams const& event) {
         return 1;
       }
       return 0;
+    // A key changes the held modifiers, which some controls' cursors follow (those with CursorByPlace).
     case E::KeyDown:
-      UpdateCursor();
+      UpdateCursorAtPointer(true);
       return OnKeyboardShortcut.Execute(MEventProcessor::Global, MKeyboardShortcutRecord(this, event, 1)) ? 1 : 0;
     case E::KeyUp:
-      UpdateCursor();
+      UpdateCursorAtPointer(true);
       return OnKeyboardShortcut.Matches(MKeyboardShortcutRecord(this, event, 1)) ? 1 : 0;
     default:
       return 0;

@@ -354,18 +354,51 @@ void MControl::ChooseCursorInTree(MVector2DT<int> const& localPosition) {
     cursor = style->GetCursor(MStdCursor::Arrow, this, GetControlState());
   }
   if (cursor) system->SetMouseCursor(*Window, *cursor, static_cast<MStdCursor::Enum>(number));
+  Window->cursorChoice_ = CursorChoiceAt(localPosition);
 }
 
-void MControl::UpdateCursor() {
+MControl::CursorChoice MControl::CursorChoiceAt(MVector2DT<int> const& localPosition) const {
+  CursorChoice choice;
+  if (Flags.CursorByPlace || Flags.PartOfParent) return choice;
+  choice.control = this;
+  choice.mode = MWindowsInstance ? MWindowsInstance->CursorMode : -1;
+  choice.active = Window->Flags.Active;
+  if (!Parent) {
+    choice.edges = ResizeEdgesNear(localPosition);
+    if (choice.edges) choice.child = ControlAtPosInTree(localPosition);
+    choice.size = Size;
+  }
+  return choice;
+}
+
+bool MControl::KeepsCursorAt(MVector2DT<int> const& localPosition) const {
+  // The style's cursor for a control is taken to follow its answer, not its state (enabled,
+  // focused, hovered): the presses, keys and activations that change the state choose again.
+  // CursorChoiceAt's comparison, cheapest parts first: asked at every move.
+  CursorChoice const& last = Window->cursorChoice_;
+  if (last.control != this || last.active != Window->Flags.Active ||
+      last.mode != (MWindowsInstance ? MWindowsInstance->CursorMode : -1))
+    return false;
+  if (Parent) return true;
+  int const edges = ResizeEdgesNear(localPosition);
+  return last.size == Size && last.edges == edges && (!edges || last.child == ControlAtPosInTree(localPosition));
+}
+
+void MControl::UpdateCursor() { UpdateCursorAtPointer(false); }
+
+void MControl::UpdateCursorAtPointer(bool keep) {
   MTreeLock lock(*this, 0);
   MWindowSystem* system = GetSystemOfWindow();
   if (!system) return;
   MVector2DT<int> const position = GetCursorPos();
   if (IsInside(position)) {
     MControl* c = ControlDirectlyAtPos(position);
-    c->ChooseCursorInTree(MVector2DT<int>(position.x - c->TotalPosition.x, position.y - c->TotalPosition.y));
+    MVector2DT<int> const local(position.x - c->TotalPosition.x, position.y - c->TotalPosition.y);
+    if (!keep || !c->KeepsCursorAt(local)) c->ChooseCursorInTree(local);
     return;
   }
+  // Whatever this sets, the choice a move would keep is no longer the one shown.
+  ForgetCursorChoice();
   if (ResizeMode) {
     bool const horizontal = ResizeMode & 0x03, vertical = ResizeMode & 0x0c;
     MStdCursor::Enum const number = horizontal && vertical ? MStdCursor::Size

@@ -625,6 +625,13 @@ bool MControl::IsMaximized() {
 
 int MControl::IsResizePoint(MVector2DT<int> const& p) {
   MTreeLock lock(*this, 0);
+  int const edges = ResizeEdgesNear(p);
+  // Asked on every pointer move: the window system only near an edge.
+  if (!edges || IsMaximized() || ControlAtPosInTree(p)) return 0;
+  return edges;
+}
+
+int MControl::ResizeEdgesNear(MVector2DT<int> const& p) const {
   if (Flags.Collapsed || BackgroundBitmap || !(Flags.ResizableX || Flags.ResizableY)) return 0;
   int const w = Size.x, h = Size.y, b = ResizeBorder;
   bool const nearX = std::min(w - p.x, p.x) <= 4 * b;
@@ -643,8 +650,6 @@ int MControl::IsResizePoint(MVector2DT<int> const& p) {
     else if (p.y < g && !Flags.FixedPosition)
       edges |= 0x04;
   }
-  // Asked on every pointer move: the window system only near an edge.
-  if (!edges || IsMaximized() || ControlAtPosInTree(p)) return 0;
   return edges;
 }
 

@@ -195,7 +195,10 @@ void MWindows::PrepareChangeStyle(MStyle* style) {
   if (!style || !WindowSystem) return;
   for (int i = 0; i < Windows.GetCount(); ++i) {
     MControl* window = Windows[i];
-    if (window->GetEffectiveStyle() == style) WindowSystem->PrepareChangeStyle(*window);
+    if (window->GetEffectiveStyle() != style) continue;
+    WindowSystem->PrepareChangeStyle(*window);
+    // The platform shows the arrow now: the next move chooses again.
+    window->ForgetCursorChoice();
   }
 }
 

@@ -12,6 +12,7 @@
 
 MListBoxBase::MListBoxBase(MControl* parent, MString const& id, char tree) : MControl(parent, id) {
   Flags.UpperCaseText = false;  // names, paths and menu entries keep their own letter case
+  Flags.CursorByPlace = true;   // rows' check boxes, openers and menu entries have cursors of their own
   MStyle* style = GetEffectiveStyle();
   if (style)
     ItemHeight =

@@ -52,6 +52,7 @@ MMenuBarT<Menu>::MMenuBarT(MControl* parent, MString const& id) : MControl(paren
   SetControlType(MControlType::MenuBar);
   LayoutRatio.y = 0;
   Flags.HoverRepaint = true;
+  Flags.CursorByPlace = true;  // the entries have a cursor, the space beside them none
   SetupSizes();
 }
 

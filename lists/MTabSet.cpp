@@ -39,6 +39,7 @@ MTabSet::Button::~Button() {
 MTabSet::MTabSet(MControl* parent, MString const& id, int fitAllButtons)
     : MControl(parent, id), FitAllButtons(fitAllButtons != 0) {
   SetControlType(MControlType::TabSet);
+  Flags.CursorByPlace = true;  // the tab buttons have a cursor of their own
   LeftButton = ScrollButton(*this, "Left", MStdIcon::LeftTriangle);
   (new MLayoutLeft(this))->Add(LeftButton);
   RightButton = ScrollButton(*this, "Right", MStdIcon::RightTriangle);

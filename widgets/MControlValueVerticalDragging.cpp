@@ -33,7 +33,9 @@ char const* const TextHelpLine =
 
 MControlValueVerticalDragging::MControlValueVerticalDragging(MControl* parent, MString const& id, MValue* value,
                                                              char owned)
-    : MControlValue(parent, id, value, owned), PixelsPerStep(PixelsPerStepFor(value)) {}
+    : MControlValue(parent, id, value, owned), PixelsPerStep(PixelsPerStepFor(value)) {
+  Flags.CursorByPlace = true;  // a derived control's text area has a cursor of its own
+}
 
 bool MControlValueVerticalDragging::IsTextArea(MVector2DT<int> const&) { return false; }
 

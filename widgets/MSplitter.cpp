@@ -21,6 +21,7 @@ int Trunc(double value) { return static_cast<int>(std::trunc(value)); }
 MSplitter::MSplitter(MControl* parent, MString const& id, char framed) : MPanel(parent, id, framed) {
   ControlType = framed ? MControlType::Panel : MControlType::NoBackground;
   Flags.HoverRepaint = true;
+  Flags.CursorByPlace = true;  // the bars have cursors of their own
   SetupSizes();
 }
 

@@ -40,6 +40,7 @@ MTracker::MTracker(MControl* parent, MString const& id, MValue* value, char valu
                    char maxValueOwned)
     : MControlValue(parent, id, value, valueOwned, maxValue, maxValueOwned) {
   SetControlType(MControlType::Tracker);
+  Flags.CursorByPlace = true;  // the text button has a cursor of its own
   Highlight = true;
   LayoutRatio.y = 0;
 }

@@ -365,6 +365,10 @@ void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& cap
   lastObject_ = nullptr;
   if (openGL) SetUpOpenGL(*record, control);
   record->WindowControl = &control;
+  if (!keyboardPrepared_) {
+    MX11PrepareKeyTranslation(display);
+    keyboardPrepared_ = true;
+  }
   XFlush(display);
 }
 

@@ -227,6 +227,7 @@ private:
   // The window object ObjectOfWindow found last (events come in runs for one window); forgotten
   // whenever a window is made or destroyed.
   MX11Window* lastObject_ = nullptr;
+  bool keyboardPrepared_ = false;  // the key translation's first-key loading is done
   bool shmAvailable_ = false;
   bool useShm_ = false;
   MX11DropTarget drops_;

@@ -85,6 +85,18 @@ unsigned char MX11ModifiersToButtons(unsigned long long pressed, unsigned int st
   return ButtonsByte(pressed, state, type);
 }
 
+void MX11PrepareKeyTranslation(Display* display) {
+  if (!display) return;
+  XKeyEvent key{};
+  key.type = KeyPress;
+  key.display = display;
+  key.keycode = XKeysymToKeycode(display, XK_space);
+  if (key.keycode == 0) return;
+  char bytes[16];
+  KeySym keysym = NoSymbol;
+  XLookupString(&key, bytes, sizeof bytes, &keysym, nullptr);
+}
+
 int MX11NamedKeyCode(unsigned long keysym) {
   switch (keysym) {
     case XK_BackSpace:

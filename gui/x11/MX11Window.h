@@ -8,6 +8,7 @@
 class MControl;
 class MWindowSystemX11;
 struct MMouseInput;
+struct _XDisplay;
 union _XEvent;
 
 // The X side of one framework window: its top-level X window and its view (the child that covers
@@ -91,6 +92,10 @@ unsigned char MX11ModifiersToButtons(unsigned long long pressed, unsigned int st
 // The held buttons of an X state, as the `pressed` mask above.
 unsigned long long MX11PressedButtons(unsigned int state);
 
+// Reads in what the key translation needs at its first key (the display's keyboard map and the
+// locale's text converters, which Xlib loads on the first XLookupString): a window's opening
+// pays for it, not the user's first key press.
+void MX11PrepareKeyTranslation(_XDisplay* display);
 // The key code of a named key by its keysym, -1 for any other key.
 int MX11NamedKeyCode(unsigned long keysym);
 // The key code of a keypad key by its keysym at any level (so whatever Num Lock says), -1 for any

@@ -4,6 +4,7 @@
 
 #include "GuiTestSupport.h"
 #include "core/MEventBase.h"
+#include "gui/MCursor.h"
 #include "gui/MSystemEventParams.h"
 #include "gui/MWindows.h"
 #include "gui/headless/MWindowSystemHeadless.h"
@@ -618,3 +619,130 @@ TEST_F(EventsTest, AShortcutMayDeleteItsOwnWindow) {
 }
 
 }  // namespace
+
+// ---- the cursor a move chooses ----
+
+// Hands out one cursor per standard number and counts how often it is asked.
+class CountingCursorStyle : public guitest::TestStyle {
+public:
+  MCursor* GetCursor(MStdCursor::Enum number, MControl*, MControlState::Set) override {
+    ++asked;
+    return &cursors[number];
+  }
+  MCursor cursors[MStdCursor::Hollow + 1];
+  int asked = 0;
+};
+
+// A control whose cursor follows the place in it: a text beam on its left half.
+class HalfBeam : public MControl {
+public:
+  HalfBeam(MControl* parent, MString const& id) : MControl(parent, id) { Flags.CursorByPlace = true; }
+  int GetCursor(MVector2DT<int> const& p, MCursor**) override {
+    return p.x < Size.x / 2 ? MStdCursor::IBeam : MStdCursor::Arrow;
+  }
+};
+
+class CursorChoiceTest : public guitest::HeadlessFixture<CountingCursorStyle> {
+protected:
+  CursorChoiceTest() {
+    window = new MControl(nullptr, "w");
+    window->Size = {300, 200};
+    window->ResizeBorder = 4;
+    system.CreateWindowControl(*window, "w", 0, {0, 0}, window->Size, 0);
+    window->Flags.HasSystemWindow = true;
+    window->Flags.Active = true;
+    plain = Child(new MControl(window, "plain"), 10);
+    link = Child(new MControl(window, "link"), 50);
+    link->Flags.ClickOnPress = true;
+    beam = Child(new HalfBeam(window, "beam"), 90);
+    window->ActualiseControlChain();
+    window->Flags.WindowInitialized = true;
+    window->InitializeAllControls();
+  }
+  ~CursorChoiceTest() override { delete window; }
+
+  static MControl* Child(MControl* c, int y) {
+    c->Position = {10, y};
+    c->Size = {100, 30};
+    return c;
+  }
+  void Move(int x, int y) {
+    MSystemEventParams e;
+    e.type = MSystemEventParams::MouseMove;
+    e.x = x;
+    e.y = y;
+    system.SendInput(*window, e);
+  }
+  int Shown() { return MWindowSystemHeadless::GetRecord(*window)->CursorNumber; }
+
+  MControl* window;
+  MControl* plain;
+  MControl* link;
+  MControl* beam;
+};
+
+TEST_F(CursorChoiceTest, AMoveChoosesAgainOnlyWhereTheCursorCanChange) {
+  struct Step {
+    MVector2DT<int> p;
+    int cursor;
+    bool asked;  // the style was asked for a cursor again
+  } const steps[] = {
+      {{20, 20}, MStdCursor::Arrow, true},     // onto a control
+      {{21, 22}, MStdCursor::Arrow, false},    // within it
+      {{20, 60}, MStdCursor::Link, true},      // another control
+      {{90, 65}, MStdCursor::Link, false},     //
+      {{150, 150}, MStdCursor::Arrow, true},   // the window itself
+      {{160, 120}, MStdCursor::Arrow, false},  //
+      {{298, 120}, MStdCursor::ArrowLR, true}, // its right border
+      {{297, 121}, MStdCursor::ArrowLR, false},
+      {{297, 198}, MStdCursor::Size, true},    // its corner
+      {{150, 150}, MStdCursor::Arrow, true},   // back inside
+      {{20, 100}, MStdCursor::IBeam, true},    // a control whose cursor follows the place:
+      {{21, 100}, MStdCursor::IBeam, true},    // asked at every move
+      {{80, 100}, MStdCursor::Arrow, true},
+      {{20, 20}, MStdCursor::Arrow, true},
+  };
+  for (Step const& s : steps) {
+    int const before = style.asked;
+    Move(s.p.x, s.p.y);
+    EXPECT_EQ(Shown(), s.cursor) << s.p.x << "," << s.p.y;
+    EXPECT_EQ(style.asked > before, s.asked) << s.p.x << "," << s.p.y;
+  }
+}
+
+TEST_F(CursorChoiceTest, WhatChangesTheCursorWithoutAMoveToAnotherControlChoosesAgain) {
+  Move(20, 20);
+  ASSERT_EQ(Shown(), MStdCursor::Arrow);
+  // The window manager's cursor mode.
+  windows.CursorMode = MStdCursor::Wait;
+  Move(21, 20);
+  EXPECT_EQ(Shown(), MStdCursor::Wait);
+  windows.CursorMode = -1;
+  Move(22, 20);
+  EXPECT_EQ(Shown(), MStdCursor::Arrow);
+  // A key may change the held modifiers: asked again over a control whose cursor follows them,
+  // kept over any other.
+  int before = style.asked;
+  system.PressKey(*window, 'A', 0);
+  EXPECT_EQ(style.asked, before);
+  Move(20, 100);
+  before = style.asked;
+  system.PressKey(*window, 'A', 0);
+  EXPECT_GT(style.asked, before);
+  Move(22, 20);
+  // A style change has the platform show the arrow (here: another cursor): the next move sets the
+  // control's cursor back.
+  windows.AddWindow(*window);
+  system.SetMouseCursor(*window, style.cursors[MStdCursor::Cross], MStdCursor::Cross);
+  windows.PrepareChangeStyle(nullptr);
+  Move(23, 20);
+  EXPECT_EQ(Shown(), MStdCursor::Arrow);
+  // The control under the pointer goes and another one takes its place (and maybe its address).
+  delete plain;
+  auto* replaced = Child(new MControl(window, "replaced"), 10);
+  replaced->Flags.ClickOnPress = true;
+  window->ActualiseControlChain();
+  window->InitializeAllControls();
+  Move(24, 20);
+  EXPECT_EQ(Shown(), MStdCursor::Link);
+}
