@@ -233,10 +233,11 @@ std::string UnsyncedText(int error) {
 // as the mark was before the renames, so that the journal goes only once the disk has the commit
 // (unsynced gets the errno when it did not). Stops at the first rename that fails (failed tells
 // it), leaving the rest to the undo: nothing after it is taken. Returns false when a backup of the
-// run's could not be removed (named in the log, the first by name in firstKept): the journal stays
-// until the next run removes it.
+// run's could not be removed (named in the log, the first by name in firstKept) or the registry's
+// entry could not be written (the log and unregistered say why): the journal stays until the next
+// run removes the backup or writes the entry.
 bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log,
-            int* unsynced, std::string* firstKept) {
+            int* unsynced, std::string* firstKept, MString* unregistered) {
   FolderIdentities const identities(entries);
   Kinds::Committing commit(identities, log);
   if (!RunShared(Stage::Renames, entries, ProcessorShares(), commit)) {
@@ -258,10 +259,15 @@ bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
     *firstKept = std::min_element(commit.kept.begin(), commit.kept.end())->first;
   RunStageInOrder(Stage::Removals, entries, commit);
   RunStageInOrder(Stage::Changes, entries, commit);
+  RunStageInOrder(Stage::Register, entries, commit);
+  if (!commit.unregistered.IsEmpty()) {
+    if (log) log(commit.unregistered);
+    if (unregistered) *unregistered = commit.unregistered;
+  }
   int error = SeamError('S', 0);
   if (!error) error = commit.volumes.SyncAll();
   if (unsynced) *unsynced = error;
-  return commit.kept.empty();
+  return commit.kept.empty() && commit.unregistered.IsEmpty();
 }
 
 // The sync of a volume the run writes on, on the thread that starts the disk early ('B' of the
@@ -313,9 +319,10 @@ void MSetupTransaction::Commit() {
   committed_ = true;
   int unsynced = 0;
   bool removed = true;
+  MString unregistered;
   try {
     std::string kept;
-    removed = Finish(entries_, failed, log_, &unsynced, &kept);
+    removed = Finish(entries_, failed, log_, &unsynced, &kept, &unregistered);
     if (!kept.empty()) leftBackup_ = MFileSystem::FromSystemPath(kept.c_str());
   } catch (...) {
     // Past the mark nothing undoes: the journal keeps it, and the next run finishes the commit.
@@ -333,6 +340,12 @@ void MSetupTransaction::Commit() {
   if (unsynced || !removed) {
     journal_.Close();
     if (unsynced) Say(log_, UnsyncedText(unsynced).c_str(), journalFile_);
+    // The installation stands unregistered, which its next run would not take for its own: a
+    // failure, told, whose entry the next run writes.
+    if (!unregistered.IsEmpty()) {
+      MString text = MTranslated("The installation could not be entered in the registry of installations.");
+      MThrowText(text << " " << unregistered, 256);
+    }
     return;
   }
   RemoveJournal();
