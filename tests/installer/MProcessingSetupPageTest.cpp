@@ -222,12 +222,13 @@ TEST_F(ProcessingPageTest, TheRegistryKeepsEveryOtherProduct) {
     char const* name;           // the installation name
     char const* before;         // the registry's text, null when there is none
     std::string after;          // compact, "{M}" the main path; "unchanged": byte for byte
+    bool fails = false;         // the entry cannot be written: the run fails, told
   } const rows[] = {
       {"Demo Product", nullptr, "<Installations><DemoProduct path=\"{M}\"/></Installations>"},
       {"Demo Product", other.c_str(), "<Installations><Other path=\"/o\"/><DemoProduct path=\"{M}\"/></Installations>"},
       {"Demo  Product", old.c_str(), "<Installations><DemoProduct extra=\"1\" path=\"{M}\"/></Installations>"},
       {"demo product", old.c_str(), "<Installations><DemoProduct extra=\"1\" path=\"{M}\"/></Installations>"},
-      {"Demo Product", "not a registry <", "unchanged"},
+      {"Demo Product", "not a registry <", "unchanged", true},
       {"AC/DC", other.c_str(), "unchanged"},
       {"a=b", other.c_str(), "unchanged"},
       {"?pi", other.c_str(), "unchanged"},
@@ -238,6 +239,7 @@ TEST_F(ProcessingPageTest, TheRegistryKeepsEveryOtherProduct) {
     if (row.before) temp.WriteFile(registry, row.before);
     auto window = Wizard(std::string("<setup name=\"P\" installationname=\"") + row.name + "\"/>");
     EXPECT_TRUE(temp.Present(std::string(Global) + "/setup.state")) << row.name;
+    EXPECT_EQ(window->failed, row.fails) << row.name;
     if (row.after == "unchanged") {
       EXPECT_EQ(temp.ReadFile(registry), row.before) << row.name;
     } else {

@@ -329,6 +329,46 @@ TEST_F(E2EInstallationFolderTest, AnInstallationOnAFullDiskEndsOnAPageThatSaysIt
   }
 }
 
+// The registry of installations on a full disk: the installation stands, the error page says so
+// and why, and the run ends with the status of a failure. Once there is room, the next run into the
+// folder writes the entry that run left in its journal and installs over it.
+TEST_F(E2EInstallationFolderTest, ARegistryOnAFullDiskFailsAnInstallationThatStands) {
+  std::string const data = harness_.Host("/Library/Application Support/Quorvant");
+  std::filesystem::create_directories(data);
+  ASSERT_EQ(mount("tmpfs", data.c_str(), "tmpfs", 0, "size=1m,mode=0755"), 0);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } const unmount{data};
+  {
+    std::ofstream filler(data + "/filler.bin", std::ios::binary);
+    std::string const chunk(1 << 16, 'f');
+    for (int i = 0; i < 32 && filler; ++i) filler.write(chunk.data(), chunk.size()).flush();
+  }
+  std::string const bundle = InstallerBundle();
+  e2e::Result const r = harness_.Wait(Start(
+      bundle, "full", e2e::PastTheChoices() + "once " + Wizard + "onerror | text | info\n" + Wizard + "onerror | click | Exit\n"));
+  std::string const transcript = Transcript("full");
+  EXPECT_EQ(r.status, 255) << r.errors << transcript;
+  for (char const* told : {"The installation could not be entered in the registry of installations.",
+                           "Probably disk full.",
+                           "The installation in /Applications/Demo has taken effect, but its last steps failed."})
+    EXPECT_EQ(e2e::Occurrences(transcript, told), 1) << told << "\n" << transcript;
+  EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/a.txt"), "hello");
+  EXPECT_TRUE(There("/Applications/Demo/setup.state"));
+  EXPECT_FALSE(There(Registry));
+
+  std::filesystem::remove(data + "/filler.bin");
+  e2e::Result const again =
+      harness_.Wait(Start(bundle, "again", e2e::PastTheChoices() + Wizard + "onsuccess | click | Exit\n"));
+  EXPECT_EQ(again.status, 0) << again.errors << Transcript("again");
+  EXPECT_FALSE(There("/Applications/Demo/setup.state.journal"));
+  MXmlItem registry;
+  registry.Load(Utf8(harness_.Host(Registry)));
+  EXPECT_EQ(Text(registry.GetExistingSubItem(MString("DemoProduct"))->GetAttribute(MString("path"), MString())),
+            "/Applications/Demo");
+}
+
 // A fresh installation stopped while it works leaves its own files in /Applications/Demo; the next
 // run into that folder asks nothing about them, takes them back and installs as into a clean
 // folder, and its uninstaller then leaves nothing of either run behind.
