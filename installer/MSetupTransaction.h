@@ -209,6 +209,11 @@ private:
   // anything is undone (see CutMarkAndUndo). A mark written whole that cannot be cut leaves the
   // commit standing (IsCommitted) for the next run to finish.
   bool GiveUpCommit(off_t markAt, bool markWhole);
+  // The commit's mark in the journal and on the disk; where it begins. A mark that cannot be had
+  // gives the commit up and throws.
+  off_t WriteMark();
+  // The commit's stages after its mark written at markAt (see Commit).
+  void FinishCommit(off_t markAt);
 
   MString journalPath_;
   std::function<void(MString const&)> log_;

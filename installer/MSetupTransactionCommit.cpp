@@ -219,6 +219,13 @@ char const* Cause(int error) {
   MThrowText(text, 257);
 }
 
+// The installation stands unregistered, which its next run would not take for its own: a failure,
+// told with its cause, whose entry the next run writes.
+[[noreturn]] void ThrowNotRegistered(MString const& cause) {
+  MString text = MTranslated("The installation could not be entered in the registry of installations.");
+  MThrowText(text << " " << cause, 256);
+}
+
 }  // namespace
 
 namespace MSetupTransactionInternal {
@@ -294,29 +301,37 @@ void MSetupTransaction::Commit() {
   // The backups are on the disk with the data before the mark: an undo after it needs them.
   SyncWritten(entries_, *volumes_, failed);
   if (!failed.path.empty()) ThrowNotReplaced(failed, entries_);
-  off_t markAt = 0;
-  if (journal_.IsOpen()) {
-    struct stat before;
-    if (fstat(journal_.GetDescriptor(), &before) != 0) {
-      MWriteFailure::Note(errno);
-      ThrowJournalWriteError(journalPath_);
-    }
-    markAt = before.st_size;
-    try {
-      WriteJournal(MSetupJournal::MarkLine());
-    } catch (MException&) {
-      // Part of the mark may be on the disk.
-      GiveUpCommit(markAt, false);
-      throw;
-    }
-    int error = SeamError('M', 0);
-    if (!error && fsync(journal_.GetDescriptor()) != 0) error = errno;
-    if (error) {
-      GiveUpCommit(markAt, true);
-      ThrowDiskError(journalFolder_, error);
-    }
-  }
+  off_t const markAt = WriteMark();
   committed_ = true;
+  FinishCommit(markAt);
+}
+
+off_t MSetupTransaction::WriteMark() {
+  if (!journal_.IsOpen()) return 0;
+  struct stat before;
+  if (fstat(journal_.GetDescriptor(), &before) != 0) {
+    MWriteFailure::Note(errno);
+    ThrowJournalWriteError(journalPath_);
+  }
+  off_t const markAt = before.st_size;
+  try {
+    WriteJournal(MSetupJournal::MarkLine());
+  } catch (MException&) {
+    // Part of the mark may be on the disk.
+    GiveUpCommit(markAt, false);
+    throw;
+  }
+  int error = SeamError('M', 0);
+  if (!error && fsync(journal_.GetDescriptor()) != 0) error = errno;
+  if (error) {
+    GiveUpCommit(markAt, true);
+    ThrowDiskError(journalFolder_, error);
+  }
+  return markAt;
+}
+
+void MSetupTransaction::FinishCommit(off_t markAt) {
+  Failure failed;
   int unsynced = 0;
   bool removed = true;
   MString unregistered;
@@ -336,16 +351,11 @@ void MSetupTransaction::Commit() {
     ThrowNotReplaced(failed, entries_);
   }
   // The commit stands; the journal stays for the next run to finish again once the disk takes it,
-  // or to remove the backups left.
+  // to remove the backups left or to write the registry's entry.
   if (unsynced || !removed) {
     journal_.Close();
     if (unsynced) Say(log_, UnsyncedText(unsynced).c_str(), journalFile_);
-    // The installation stands unregistered, which its next run would not take for its own: a
-    // failure, told, whose entry the next run writes.
-    if (!unregistered.IsEmpty()) {
-      MString text = MTranslated("The installation could not be entered in the registry of installations.");
-      MThrowText(text << " " << unregistered, 256);
-    }
+    if (!unregistered.IsEmpty()) ThrowNotRegistered(unregistered);
     return;
   }
   RemoveJournal();

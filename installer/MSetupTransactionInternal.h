@@ -247,7 +247,7 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
 // The folders made that hold the journal's folder and still stand, newest first.
 void KeptFolders(std::vector<Entry> const& entries, std::string const& journalFolder, std::vector<std::string>& kept);
 // The journal replaced whole by one that lists just the kept folders (see MSetupTransactionUndo.cpp).
-bool HandOver(int folder, std::string const& path, std::string const& name, mode_t mode,
+bool ShrinkToFolders(int folder, std::string const& path, std::string const& name, mode_t mode,
               std::vector<std::string> const& kept);
 // Gives up a commit whose mark may stand in the journal: the mark cut, then the undo (see
 // MSetupTransactionUndo.cpp). markKept, when given, learns that the mark could not be cut.
