@@ -71,6 +71,26 @@ protected:
     return lstat(harness_.Host(inside).c_str(), &s) == 0;
   }
 
+  // A disk of 1 MiB mounted at the host's folder while it lives, filled by "filler.bin".
+  struct FullDisk {
+    explicit FullDisk(std::string const& folder) : at(folder) {
+      std::filesystem::create_directories(at);
+      mounted = mount("tmpfs", at.c_str(), "tmpfs", 0, "size=1m,mode=0755") == 0;
+      if (!mounted) return;
+      std::ofstream filler(at + "/filler.bin", std::ios::binary);
+      std::string const chunk(1 << 16, 'f');
+      // Twice the disk's size: the write that finds it full leaves the stream failed.
+      for (int i = 0; i < 32 && filler; ++i) filler.write(chunk.data(), chunk.size()).flush();
+    }
+    ~FullDisk() {
+      if (mounted) umount2(at.c_str(), MNT_DETACH);
+    }
+    FullDisk(FullDisk const&) = delete;
+    FullDisk& operator=(FullDisk const&) = delete;
+    std::string at;
+    bool mounted = false;
+  };
+
   MTempFolder temp_;
   e2e::Harness harness_{temp_};
 };
@@ -286,18 +306,8 @@ TEST_F(E2EInstallationFolderTest, ASecondInstallerWhileTheUpdateManagerRunsWrite
 // saying the same, and the run ends with the status of a failure. Nothing of it is left.
 TEST_F(E2EInstallationFolderTest, AnInstallationOnAFullDiskEndsOnAPageThatSaysItFailed) {
   std::string const applications = harness_.Host("/Applications");
-  std::filesystem::create_directories(applications);
-  ASSERT_EQ(mount("tmpfs", applications.c_str(), "tmpfs", 0, "size=1m,mode=0755"), 0);
-  struct Unmount {
-    std::string at;
-    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-  } const unmount{applications};
-  {
-    std::ofstream filler(applications + "/filler.bin", std::ios::binary);
-    std::string const chunk(1 << 16, 'f');
-    // Twice the disk's size: the write that finds it full leaves the stream failed.
-    for (int i = 0; i < 32 && filler; ++i) filler.write(chunk.data(), chunk.size()).flush();
-  }
+  FullDisk const disk(applications);
+  ASSERT_TRUE(disk.mounted);
   struct Row {
     char const* name;
     std::string onerror;
@@ -334,17 +344,8 @@ TEST_F(E2EInstallationFolderTest, AnInstallationOnAFullDiskEndsOnAPageThatSaysIt
 // folder writes the entry that run left in its journal and installs over it.
 TEST_F(E2EInstallationFolderTest, ARegistryOnAFullDiskFailsAnInstallationThatStands) {
   std::string const data = harness_.Host("/Library/Application Support/Quorvant");
-  std::filesystem::create_directories(data);
-  ASSERT_EQ(mount("tmpfs", data.c_str(), "tmpfs", 0, "size=1m,mode=0755"), 0);
-  struct Unmount {
-    std::string at;
-    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-  } const unmount{data};
-  {
-    std::ofstream filler(data + "/filler.bin", std::ios::binary);
-    std::string const chunk(1 << 16, 'f');
-    for (int i = 0; i < 32 && filler; ++i) filler.write(chunk.data(), chunk.size()).flush();
-  }
+  FullDisk const disk(data);
+  ASSERT_TRUE(disk.mounted);
   std::string const bundle = InstallerBundle();
   e2e::Result const r = harness_.Wait(Start(
       bundle, "full", e2e::PastTheChoices() + "once " + Wizard + "onerror | text | info\n" + Wizard + "onerror | click | Exit\n"));
