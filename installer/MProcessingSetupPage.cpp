@@ -28,6 +28,7 @@
 #include "io/MModuleInstance.h"
 #include "io/MPathFormat.h"
 #include "io/MSystemPath.h"
+#include "io/MUserRights.h"
 #include "io/MWriteFailure.h"
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
@@ -56,6 +57,13 @@ bool IsReadableKey(MString const& key) {
     if (c <= 32 || c == '<' || c == '>' || c == '"' || c == '/' || c == '!' || c == '=') return false;
   }
   return true;
+}
+
+// Whether this thread's user may write the registry of installations' folder.
+bool MayWriteRegistry() {
+  std::string folder;
+  MString const path = MPathFormat<0>::ExtractPath(MFile::GetSystemInstallationFile());
+  return MFileSystem::ToSystemPath(MFile::GetCorrectPath(path), folder) && MUserRights::WriteRefusal(folder.c_str()) == 0;
 }
 
 // Each "files" element of the definition, then each of its "copy" children.
@@ -331,6 +339,7 @@ void MProcessingSetupPage::Install() {
     root.SetAttribute(MString("mainpath"), mainPath);
     root.SetAttribute(MString("adminrights"), window.adminRights);
     transaction.StageRecord(root, statePath);
+    StoreInstallation(MInstallationKey(root), transaction);
     transaction.Commit();
   } catch (MException&) {
     engine.transaction = nullptr;
@@ -343,8 +352,6 @@ void MProcessingSetupPage::Install() {
   engine.transaction = nullptr;
   window.skippedFiles = engine.GetSkippedFiles();
   window.leftBackup = transaction.LeftBackup();
-  // Registered once the installation stands: a failed one leaves no entry behind.
-  StoreInstallation(MInstallationKey(root));
 }
 
 void MProcessingSetupPage::KeepEarlier(MXmlItem& root, MXmlItem const* earlier) {
@@ -409,16 +416,12 @@ void MProcessingSetupPage::CopyInstaller(MString const& setupPath, MSetupTransac
   MCopyInstallerBundle(MModuleInstance->path, setupPath, transaction);
 }
 
-void MProcessingSetupPage::StoreInstallation(MString const& key) {
-  MGuarded("Store installations XML", [&] {
-    if (!IsReadableKey(key)) return;
-    // Only a registry that is not there starts anew: one that cannot be read holds the other
-    // products' entries and stays as it is.
-    MFile::ChangeSystemInstallations([&](MXmlItem& registry) {
-      registry.GetSubItem(key)->SetAttribute(MString("path"), MPathFormat<0>::ExtractPath(SetupCopyPath(mainPath)));
-      return true;
-    });
-  });
+void MProcessingSetupPage::StoreInstallation(MString const& key, MSetupTransaction& transaction) {
+  // The next installation here takes this one's record in only where the registry names the
+  // folder, so the entry is part of the commit. A run that may not write the registry (a user's:
+  // it is root's) leaves it out, as a user's run asks no registry.
+  if (!IsReadableKey(key) || !MayWriteRegistry()) return;
+  transaction.AddRegistryEntry(key, MPathFormat<0>::ExtractPath(SetupCopyPath(mainPath)));
 }
 
 void MProcessingSetupPage::CreateShortcuts(MString folder, MXmlItem& item) {

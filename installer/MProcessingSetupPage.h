@@ -72,8 +72,9 @@ private:
   void MakeDestinations(MXmlItem& root, MSetupTransaction& transaction);
   // The running installer copied to setupPath through the transaction.
   void CopyInstaller(MString const& setupPath, MSetupTransaction& transaction);
-  // Records the product's folder under its key; any failure leaves the registry as it was.
-  void StoreInstallation(MString const& key);
+  // Lists in the transaction the registry's entry of the product's folder under its key, which
+  // its commit writes (see MSetupTransaction::AddRegistryEntry).
+  void StoreInstallation(MString const& key, MSetupTransaction& transaction);
   // The folder of the product's menu links.
   MString MenuFolder();
   // The box of a failed installation: its cause, that it failed, what is left and what to do.

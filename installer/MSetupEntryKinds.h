@@ -19,11 +19,12 @@ inline constexpr char Removal = 'R';   // an object removed once the commit stan
 inline constexpr char Touch = 'U';     // the times of what stands set to now once the commit stands
 inline constexpr char ModeFix = 'M';   // the mode of what stands set to 0755 once the commit stands
 inline constexpr char Identity = 'I';  // the identity of what stood at the path when the run made it
+inline constexpr char Registered = 'E';  // the registry's entry naming the folder at the path once the commit stands
 
 // The commit's stages, in their order: before its mark, the backups are planned (their identities
 // go to the journal) and linked; after it, every staged rename, then the backups' removal, the
-// removals and the changes of what stood.
-enum class Stage { None, PlanBackups, LinkBackups, Renames, RemoveBackups, Removals, Changes };
+// removals, the changes of what stood and the registry's entry.
+enum class Stage { None, PlanBackups, LinkBackups, Renames, RemoveBackups, Removals, Changes, Register };
 
 // What the commit syncs for an entry before its mark: nothing (a removal, taken after it), its
 // folder where it still stands, or its folder once proven the one the run wrote in (data the
@@ -43,6 +44,7 @@ using UndoStep = void (*)(Entry const& entry, Undoing& undo);
 struct Kind {
   char letter;
   bool identity;  // its line carries a device and an inode: a recorded identity, no step
+  bool keyed;     // its line carries a key before its path
   SyncedBeforeMark synced;
   UndoStep undo;  // null: nothing to take back
   struct {

@@ -21,10 +21,10 @@ namespace {
 constexpr char const* Head = "msetup-journal 2";
 constexpr char const* FirstHead = "msetup-journal 1";
 constexpr char Mark = 'C';
-// The longest line a run writes: a kind, an identity (two numbers of at most 20 digits) and a path
-// of MaxPathSize bytes, each escaped; the spaces between. A longer one is refused when it passes
-// this, before it costs more.
-constexpr std::size_t MaxLineSize = 2 + 2 * 21 + 2 * MaxPathSize;
+// The longest line a run writes: a kind, an identity (two numbers of at most 20 digits) or a key
+// of MaxKeySize bytes, and a path of MaxPathSize bytes, each escaped; the spaces between. A longer
+// one is refused when it passes this, before it costs more.
+constexpr std::size_t MaxLineSize = 2 + 2 * 21 + 2 * MaxKeySize + 2 * MaxPathSize;
 
 // Test seam: after each block fed, its size and the entries kept.
 struct ReadSeam : MTestSeam<ReadSeam, void (*)(std::size_t fed, std::size_t kept)> {};
@@ -78,9 +78,16 @@ std::string MarkLine() { return std::string{Mark, '\n'}; }
 void AppendLine(std::string& out, Entry const& entry) {
   if (entry.path.size() > MaxPathSize)
     MThrow(0, "Invalid file name \"{0}\".", MFileSystem::FromSystemPath(entry.path.c_str()));
+  MSetupEntryKinds::Kind const* const kind = MSetupEntryKinds::Of(entry.kind);
+  if (kind->keyed && (entry.key.empty() || entry.key.size() > MaxKeySize || entry.key.find(' ') != std::string::npos))
+    MThrow(0, "Invalid installation name \"{0}\".", MFileSystem::FromSystemPath(entry.key.c_str()));
   out.append(1, entry.kind).append(1, ' ');
-  if (MSetupEntryKinds::Of(entry.kind)->identity)
+  if (kind->identity)
     out.append(std::to_string(entry.device)).append(1, ' ').append(std::to_string(entry.inode)).append(1, ' ');
+  if (kind->keyed) {
+    AppendEscaped(out, entry.key);
+    out.append(1, ' ');
+  }
   AppendEscaped(out, entry.path);
   out.append(1, '\n');
 }
@@ -158,6 +165,13 @@ bool Reader::TakeLine(std::string const& line) {
     entry.inode = static_cast<ino_t>(std::strtoull(next + 1, &next, 10));
     if (*next != ' ' || errno != 0) return false;
     pathAt = static_cast<std::size_t>(next + 1 - line.c_str());
+  } else if (kind->keyed) {
+    // "<key> <path>": a key holds no space, escaped or not.
+    std::size_t const space = line.find(' ', 2);
+    if (space == std::string::npos) return false;
+    entry.key = Unescaped(std::string_view(line).substr(2, space - 2));
+    if (entry.key.empty() || entry.key.size() > MaxKeySize) return false;
+    pathAt = space + 1;
   }
   entry.path = Unescaped(std::string_view(line).substr(pathAt));
   if (entry.path.size() > MaxPathSize || !IsNormalized(entry.path)) return false;

@@ -339,6 +339,12 @@ void MSetupTransaction::AddMade(MString const& path) {
   AppendEntries({{Kinds::Identity, normalized, st.st_dev, st.st_ino}});
 }
 
+void MSetupTransaction::AddRegistryEntry(MString const& key, MString const& folder) {
+  Entry entry{Kinds::Registered, Normalized(folder)};
+  if (!MFileSystem::ToSystemPath(key, entry.key)) MThrow(0, "Invalid installation name \"{0}\".", key);
+  AppendEntries({std::move(entry)});
+}
+
 void MSetupTransaction::StageRecord(MXmlItem const& record, MString const& path) {
   MFile::HeldFolder folder = MFile::HoldPath(MPathFormat<0>::ExtractPath(path));
   MString const temp = TempName(MPathFormat<0>::ExtractFileName(path));

@@ -102,6 +102,11 @@ public:
   void AddModeFix(MString const& path);
   // The record saved (as the engine's readers read it) under path's temporary name, staged.
   void StageRecord(MXmlItem const& record, MString const& path);
+  // The entry of the registry of installations that names folder under key (no whitespace in it),
+  // written once the commit stands, after every other step: a run killed past its mark leaves it
+  // to the next run, which writes it as it finishes the commit. A key the journal cannot hold
+  // (empty, holding a space or longer than a path) throws.
+  void AddRegistryEntry(MString const& key, MString const& folder);
 
   // Each file about to be replaced keeps its data under BackupName (its identity in the journal
   // before the backup is made; an item already at that name is no run's and fails the file), the
@@ -112,7 +117,9 @@ public:
   // whether the run is whole); a mark that cannot be cut leaves the commit standing instead. A kill at any point is finished or undone by Recover. Past the mark
   // nothing undoes: anything else thrown there leaves the commit standing (IsCommitted) and its
   // journal for the next run to finish, and a backup that cannot be removed is named in the log and
-  // keeps the journal until the next run removes it.
+  // keeps the journal until the next run removes it. A registry entry that cannot be written
+  // (AddRegistryEntry) keeps the journal too, for the next run to write it, and throws its cause:
+  // the commit stands.
   void Commit();
   // Gives up a run before its commit mark: undoes what was listed, newest first (temporary files,
   // new files and trees, then the folders made, only while empty). True when nothing listed is
@@ -179,6 +186,7 @@ public:
     std::string path;  // normalized, as the system receives it
     dev_t device = 0;  // 'I' only
     ino_t inode = 0;
+    std::string key = std::string();  // 'E' only: the registry's key, as the system receives it
   };
 
 private:
@@ -201,6 +209,11 @@ private:
   // anything is undone (see CutMarkAndUndo). A mark written whole that cannot be cut leaves the
   // commit standing (IsCommitted) for the next run to finish.
   bool GiveUpCommit(off_t markAt, bool markWhole);
+  // The commit's mark in the journal and on the disk; where it begins. A mark that cannot be had
+  // gives the commit up and throws.
+  off_t WriteMark();
+  // The commit's stages after its mark written at markAt (see Commit).
+  void FinishCommit(off_t markAt);
 
   MString journalPath_;
   std::function<void(MString const&)> log_;

@@ -219,6 +219,13 @@ char const* Cause(int error) {
   MThrowText(text, 257);
 }
 
+// The installation stands unregistered, which its next run would not take for its own: a failure,
+// told with its cause, whose entry the next run writes.
+[[noreturn]] void ThrowNotRegistered(MString const& cause) {
+  MString text = MTranslated("The installation could not be entered in the registry of installations.");
+  MThrowText(text << " " << cause, 256);
+}
+
 }  // namespace
 
 namespace MSetupTransactionInternal {
@@ -233,10 +240,11 @@ std::string UnsyncedText(int error) {
 // as the mark was before the renames, so that the journal goes only once the disk has the commit
 // (unsynced gets the errno when it did not). Stops at the first rename that fails (failed tells
 // it), leaving the rest to the undo: nothing after it is taken. Returns false when a backup of the
-// run's could not be removed (named in the log, the first by name in firstKept): the journal stays
-// until the next run removes it.
+// run's could not be removed (named in the log, the first by name in firstKept) or the registry's
+// entry could not be written (the log and unregistered say why): the journal stays until the next
+// run removes the backup or writes the entry.
 bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log,
-            int* unsynced, std::string* firstKept) {
+            int* unsynced, std::string* firstKept, MString* unregistered) {
   FolderIdentities const identities(entries);
   Kinds::Committing commit(identities, log);
   if (!RunShared(Stage::Renames, entries, ProcessorShares(), commit)) {
@@ -258,10 +266,15 @@ bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<vo
     *firstKept = std::min_element(commit.kept.begin(), commit.kept.end())->first;
   RunStageInOrder(Stage::Removals, entries, commit);
   RunStageInOrder(Stage::Changes, entries, commit);
+  RunStageInOrder(Stage::Register, entries, commit);
+  if (!commit.unregistered.IsEmpty()) {
+    if (log) log(commit.unregistered);
+    if (unregistered) *unregistered = commit.unregistered;
+  }
   int error = SeamError('S', 0);
   if (!error) error = commit.volumes.SyncAll();
   if (unsynced) *unsynced = error;
-  return commit.kept.empty();
+  return commit.kept.empty() && commit.unregistered.IsEmpty();
 }
 
 // The sync of a volume the run writes on, on the thread that starts the disk early ('B' of the
@@ -288,34 +301,43 @@ void MSetupTransaction::Commit() {
   // The backups are on the disk with the data before the mark: an undo after it needs them.
   SyncWritten(entries_, *volumes_, failed);
   if (!failed.path.empty()) ThrowNotReplaced(failed, entries_);
-  off_t markAt = 0;
-  if (journal_.IsOpen()) {
-    struct stat before;
-    if (fstat(journal_.GetDescriptor(), &before) != 0) {
-      MWriteFailure::Note(errno);
-      ThrowJournalWriteError(journalPath_);
-    }
-    markAt = before.st_size;
-    try {
-      WriteJournal(MSetupJournal::MarkLine());
-    } catch (MException&) {
-      // Part of the mark may be on the disk.
-      GiveUpCommit(markAt, false);
-      throw;
-    }
-    int error = SeamError('M', 0);
-    if (!error && fsync(journal_.GetDescriptor()) != 0) error = errno;
-    if (error) {
-      GiveUpCommit(markAt, true);
-      ThrowDiskError(journalFolder_, error);
-    }
-  }
+  off_t const markAt = WriteMark();
   committed_ = true;
+  FinishCommit(markAt);
+}
+
+off_t MSetupTransaction::WriteMark() {
+  if (!journal_.IsOpen()) return 0;
+  struct stat before;
+  if (fstat(journal_.GetDescriptor(), &before) != 0) {
+    MWriteFailure::Note(errno);
+    ThrowJournalWriteError(journalPath_);
+  }
+  off_t const markAt = before.st_size;
+  try {
+    WriteJournal(MSetupJournal::MarkLine());
+  } catch (MException&) {
+    // Part of the mark may be on the disk.
+    GiveUpCommit(markAt, false);
+    throw;
+  }
+  int error = SeamError('M', 0);
+  if (!error && fsync(journal_.GetDescriptor()) != 0) error = errno;
+  if (error) {
+    GiveUpCommit(markAt, true);
+    ThrowDiskError(journalFolder_, error);
+  }
+  return markAt;
+}
+
+void MSetupTransaction::FinishCommit(off_t markAt) {
+  Failure failed;
   int unsynced = 0;
   bool removed = true;
+  MString unregistered;
   try {
     std::string kept;
-    removed = Finish(entries_, failed, log_, &unsynced, &kept);
+    removed = Finish(entries_, failed, log_, &unsynced, &kept, &unregistered);
     if (!kept.empty()) leftBackup_ = MFileSystem::FromSystemPath(kept.c_str());
   } catch (...) {
     // Past the mark nothing undoes: the journal keeps it, and the next run finishes the commit.
@@ -329,10 +351,11 @@ void MSetupTransaction::Commit() {
     ThrowNotReplaced(failed, entries_);
   }
   // The commit stands; the journal stays for the next run to finish again once the disk takes it,
-  // or to remove the backups left.
+  // to remove the backups left or to write the registry's entry.
   if (unsynced || !removed) {
     journal_.Close();
     if (unsynced) Say(log_, UnsyncedText(unsynced).c_str(), journalFile_);
+    if (!unregistered.IsEmpty()) ThrowNotRegistered(unregistered);
     return;
   }
   RemoveJournal();

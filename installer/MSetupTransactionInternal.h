@@ -247,7 +247,7 @@ bool Undo(std::vector<Entry> const& entries, std::function<void(MString const&)>
 // The folders made that hold the journal's folder and still stand, newest first.
 void KeptFolders(std::vector<Entry> const& entries, std::string const& journalFolder, std::vector<std::string>& kept);
 // The journal replaced whole by one that lists just the kept folders (see MSetupTransactionUndo.cpp).
-bool HandOver(int folder, std::string const& path, std::string const& name, mode_t mode,
+bool ShrinkToFolders(int folder, std::string const& path, std::string const& name, mode_t mode,
               std::vector<std::string> const& kept);
 // Gives up a commit whose mark may stand in the journal: the mark cut, then the undo (see
 // MSetupTransactionUndo.cpp). markKept, when given, learns that the mark could not be cut.
@@ -256,7 +256,7 @@ bool CutMarkAndUndo(int journal, off_t markAt, std::string const& journalPath, s
                     bool* markKept = nullptr);
 // Takes the commit's stages after its mark (see MSetupTransactionCommit.cpp).
 bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log,
-            int* unsynced = nullptr, std::string* firstKept = nullptr);
+            int* unsynced = nullptr, std::string* firstKept = nullptr, MString* unregistered = nullptr);
 // What the log says of a commit whose renames the disk did not take (error), before the journal.
 std::string UnsyncedText(int error);
 // The sync of a volume the run writes on, on the thread that starts the disk early.
@@ -294,6 +294,9 @@ struct MSetupEntryKinds::Committing {
   // entered there last.
   MVolumeSync volumes;
   unsigned volumesSeen = 0;
+  // Why the registry's entry could not be written (the first failure): the journal stays for the
+  // next run to write it.
+  MString unregistered;
   int index = 0;  // of the stage's step among those a test seam stops
 };
 

@@ -138,11 +138,29 @@ bool FixMode(Entry const& entry, Kinds::Committing& commit) {
   return true;
 }
 
+// The registry of installations names the folder at the entry's path under its key, as the next
+// installation over it asks it to. A failure is kept in unregistered: the commit stands, and the
+// journal stays for the next run to write the entry.
+bool Register(Entry const& entry, Kinds::Committing& commit) {
+  try {
+    MString const folder = MFileSystem::FromSystemPath(entry.path.c_str());
+    MString const key = MFileSystem::FromSystemPath(entry.key.c_str());
+    MFile::ChangeSystemInstallations([&](MXmlItem& registry) {
+      registry.GetSubItem(key)->SetAttribute(MString("path"), folder);
+      return true;
+    });
+  } catch (MException& e) {
+    if (commit.unregistered.IsEmpty()) commit.unregistered = e.message;
+  }
+  return true;
+}
+
 constexpr Kinds::Kind KindRows[] = {
-    {Kinds::Folder, false, SyncedBeforeMark::Folder, &UndoFolder, {}},
-    {Kinds::New, false, SyncedBeforeMark::Data, &UndoMade<Shape::File, &RemoveMade>, {}},
-    {Kinds::Tree, false, SyncedBeforeMark::Folder, &UndoMade<Shape::Any, &RemoveTree>, {}},
+    {Kinds::Folder, false, false, SyncedBeforeMark::Folder, &UndoFolder, {}},
+    {Kinds::New, false, false, SyncedBeforeMark::Data, &UndoMade<Shape::File, &RemoveMade>, {}},
+    {Kinds::Tree, false, false, SyncedBeforeMark::Folder, &UndoMade<Shape::Any, &RemoveTree>, {}},
     {Kinds::Staged,
+     false,
      false,
      SyncedBeforeMark::Data,
      &UndoStaged,
@@ -150,10 +168,11 @@ constexpr Kinds::Kind KindRows[] = {
       {Stage::LinkBackups, &LinkBackup},
       {Stage::Renames, &RenameStaged},
       {Stage::RemoveBackups, &RemoveBackup}}},
-    {Kinds::Removal, false, SyncedBeforeMark::Nothing, nullptr, {{Stage::Removals, &Remove}}},
-    {Kinds::Touch, false, SyncedBeforeMark::Folder, nullptr, {{Stage::Changes, &Touch}}},
-    {Kinds::ModeFix, false, SyncedBeforeMark::Folder, nullptr, {{Stage::Changes, &FixMode}}},
-    {Kinds::Identity, true, SyncedBeforeMark::Folder, nullptr, {}},
+    {Kinds::Removal, false, false, SyncedBeforeMark::Nothing, nullptr, {{Stage::Removals, &Remove}}},
+    {Kinds::Touch, false, false, SyncedBeforeMark::Folder, nullptr, {{Stage::Changes, &Touch}}},
+    {Kinds::ModeFix, false, false, SyncedBeforeMark::Folder, nullptr, {{Stage::Changes, &FixMode}}},
+    {Kinds::Identity, true, false, SyncedBeforeMark::Folder, nullptr, {}},
+    {Kinds::Registered, false, true, SyncedBeforeMark::Nothing, nullptr, {{Stage::Register, &Register}}},
 };
 
 }  // namespace

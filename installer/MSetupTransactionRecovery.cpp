@@ -142,7 +142,7 @@ bool TakeJournal(std::string const& path, int file, MSetupJournal::Reader const&
 }
 
 // Whether the journal lists nothing but folders a run made that still hold it (kept gets them,
-// newest first): what a handover leaves, with nothing to undo.
+// newest first): what a journal shrunk to them leaves, with nothing to undo.
 bool ListsOnlyKeptFolders(std::vector<Entry> const& entries, std::string const& journalFolder,
                           std::vector<std::string>& kept) {
   KeptFolders(entries, journalFolder, kept);
@@ -215,6 +215,55 @@ std::unique_ptr<MUserRights> TakeJournalOwnersRights(std::string const& path, ui
   }
 }
 
+// The entries of the open journal at path, judged and counted whole against the allowance before
+// one is kept, then kept into reader, judged again as they are read. False when it is no journal
+// or holds more entries than the allowance: the log says why, and refused gets the word for the
+// latter.
+bool ReadJudged(int file, std::string const& path, std::size_t allowance, MSetupJournal::Reader& reader,
+                std::function<void(MString const&)> const& log, MString* refused) {
+  MSetupJournal::Reader counted(allowance, false);
+  bool judged = ReadEntries(file, counted);
+  if (judged) {
+    reader.entries.reserve(counted.count);
+    judged = ReadEntries(file, reader);
+  }
+  if (judged) return true;
+  if (counted.tooMany || reader.tooMany) {
+    MString text(TooManyEntriesText);
+    text << MFileSystem::FromSystemPath(path.c_str());
+    if (log) log(text);
+    if (refused) *refused = text;
+    return false;
+  }
+  Say(log, "Journal is damaged: ", path);
+  return false;
+}
+
+// Finishes or undoes the run of the journal read (open as file), then removes the journal once
+// nothing it names is left, or, with handedOver, shrinks it to the folders an undone run made that
+// hold it (*handedOver says so; one that lists just them already stays as it is). keptFolders gets
+// those folders, newest first.
+void TakeAndEnd(std::string const& path, int file, MSetupJournal::Reader const& reader,
+                std::function<void(MString const&)> const& log, bool* handedOver,
+                std::vector<std::string>& keptFolders) {
+  if (handedOver && !reader.committed && ListsOnlyKeptFolders(reader.entries, FolderOf(path), keptFolders)) {
+    *handedOver = true;
+    return;
+  }
+  keptFolders.clear();
+  bool undone = false;
+  bool const whole = TakeJournal(path, file, reader, log, keptFolders, undone);
+  std::string name;
+  Descriptor folder = OpenParentOf(path, name);
+  struct stat st;
+  if (!whole || folder.Get() < 0) return;
+  if (handedOver && undone && !keptFolders.empty() && fstat(file, &st) == 0 &&
+      ShrinkToFolders(folder.Get(), path, name, st.st_mode, keptFolders))
+    *handedOver = true;
+  else
+    unlinkat(folder.Get(), name.c_str(), 0);
+}
+
 }  // namespace
 
 std::vector<MString> MSetupTransaction::Recover(MString const& journalPath,
@@ -268,25 +317,8 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
     return kept;
   }
   std::size_t const allowance = EntryAllowance(path, owner, definition, standing);
-  // Judged and counted whole before an entry is kept; then kept, judged again as it is read.
-  MSetupJournal::Reader counted(allowance, false);
   MSetupJournal::Reader reader(allowance, true);
-  bool judged = ReadEntries(file.Get(), counted);
-  if (judged) {
-    reader.entries.reserve(counted.count);
-    judged = ReadEntries(file.Get(), reader);
-  }
-  if (!judged) {
-    if (counted.tooMany || reader.tooMany) {
-      MString text(TooManyEntriesText);
-      text << MFileSystem::FromSystemPath(path.c_str());
-      if (log) log(text);
-      if (refused) *refused = text;
-      return kept;
-    }
-    Say(log, "Journal is damaged: ", path);
-    return kept;
-  }
+  if (!ReadJudged(file.Get(), path, allowance, reader, log, refused)) return kept;
   // The record's second name is the run's only where the journal recorded it as its backup.
   if (backup.st_nlink != 0 &&
       !FolderIdentities(reader.entries)
@@ -295,24 +327,7 @@ std::vector<MString> MSetupTransaction::RecoverJournal(MString const& journalPat
     return kept;
   }
   std::vector<std::string> keptFolders;
-  std::string name;
-  if (handedOver && !reader.committed && ListsOnlyKeptFolders(reader.entries, FolderOf(path), keptFolders)) {
-    // Handed over already: nothing to undo, the journal stays as it is.
-    *handedOver = true;
-  } else {
-    keptFolders.clear();
-    bool undone = false;
-    bool const whole = TakeJournal(path, file.Get(), reader, log, keptFolders, undone);
-    Descriptor folder = OpenParentOf(path, name);
-    struct stat st;
-    if (whole && folder.Get() >= 0) {
-      if (handedOver && undone && !keptFolders.empty() && fstat(file.Get(), &st) == 0 &&
-          HandOver(folder.Get(), path, name, st.st_mode, keptFolders))
-        *handedOver = true;
-      else
-        unlinkat(folder.Get(), name.c_str(), 0);
-    }
-  }
+  TakeAndEnd(path, file.Get(), reader, log, handedOver, keptFolders);
   // Outermost first, as they were made.
   for (auto at = keptFolders.rbegin(); at != keptFolders.rend(); ++at)
     kept.push_back(MFileSystem::FromSystemPath(at->c_str()));

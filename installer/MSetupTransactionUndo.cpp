@@ -40,7 +40,7 @@ void KeptFolders(std::vector<Entry> const& entries, std::string const& journalFo
 // kept folders (newest first), outermost first as a run lists them: written under its staged name,
 // then renamed over it, so that no moment leaves the folders without a journal that names them.
 // False, with the old journal in place, when it cannot be.
-bool HandOver(int folder, std::string const& path, std::string const& name, mode_t mode,
+bool ShrinkToFolders(int folder, std::string const& path, std::string const& name, mode_t mode,
               std::vector<std::string> const& kept) {
   std::string text;
   try {
@@ -55,7 +55,7 @@ bool HandOver(int folder, std::string const& path, std::string const& name, mode
   };
   Descriptor file = create();
   struct stat st;
-  // One that a handover stopped half way left, of this user's.
+  // One that a shrinking stopped half way left, of this user's.
   if (file.Get() < 0 && errno == EEXIST && fstatat(folder, staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == MUserRights::FileUser() &&
       unlinkat(folder, staged.c_str(), 0) == 0)
@@ -132,7 +132,7 @@ void MSetupTransaction::EndJournalGivenUp() {
   struct stat st;
   if (!kept.empty()) folder = OpenParentOf(journalFile_, name);
   if (folder.Get() >= 0 && fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-      HandOver(folder.Get(), journalFile_, name, st.st_mode, kept))
+      ShrinkToFolders(folder.Get(), journalFile_, name, st.st_mode, kept))
     return;
   RemoveJournal();
 }

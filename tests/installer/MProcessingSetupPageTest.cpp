@@ -222,12 +222,13 @@ TEST_F(ProcessingPageTest, TheRegistryKeepsEveryOtherProduct) {
     char const* name;           // the installation name
     char const* before;         // the registry's text, null when there is none
     std::string after;          // compact, "{M}" the main path; "unchanged": byte for byte
+    bool fails = false;         // the entry cannot be written: the run fails, told
   } const rows[] = {
       {"Demo Product", nullptr, "<Installations><DemoProduct path=\"{M}\"/></Installations>"},
       {"Demo Product", other.c_str(), "<Installations><Other path=\"/o\"/><DemoProduct path=\"{M}\"/></Installations>"},
       {"Demo  Product", old.c_str(), "<Installations><DemoProduct extra=\"1\" path=\"{M}\"/></Installations>"},
       {"demo product", old.c_str(), "<Installations><DemoProduct extra=\"1\" path=\"{M}\"/></Installations>"},
-      {"Demo Product", "not a registry <", "unchanged"},
+      {"Demo Product", "not a registry <", "unchanged", true},
       {"AC/DC", other.c_str(), "unchanged"},
       {"a=b", other.c_str(), "unchanged"},
       {"?pi", other.c_str(), "unchanged"},
@@ -238,6 +239,7 @@ TEST_F(ProcessingPageTest, TheRegistryKeepsEveryOtherProduct) {
     if (row.before) temp.WriteFile(registry, row.before);
     auto window = Wizard(std::string("<setup name=\"P\" installationname=\"") + row.name + "\"/>");
     EXPECT_TRUE(temp.Present(std::string(Global) + "/setup.state")) << row.name;
+    EXPECT_EQ(window->failed, row.fails) << row.name;
     if (row.after == "unchanged") {
       EXPECT_EQ(temp.ReadFile(registry), row.before) << row.name;
     } else {
@@ -1048,6 +1050,99 @@ TEST_F(ProcessingPageTest, AFailureAfterTheCommitsMarkSaysTheInstallationHasTake
   EXPECT_NE(again->currentPage, again->errorPage);
   EXPECT_FALSE(temp.Present("t/d/setup.state.journal"));
   for (auto const& [path, content] : enginetest::Snapshot(T())) EXPECT_EQ(path.find(".msetup-"), std::string::npos) << path;
+}
+
+// The registry's entry is part of what the commit's mark promises. A fresh installation killed
+// past its mark (as the mark goes to the disk, before its record takes its place, as the registry
+// is written) or whose registry write fails is finished by the next run that takes the folder's
+// lock, entry included; a failed write is told on the error page with its cause, the installation
+// standing and the run failed. Either way the installation over it then takes its record in.
+TEST_F(ProcessingPageTest, AnInstallationPastItsMarkIsRegisteredAfterAKillOrAFailedWrite) {
+  std::string const definition =
+      R"(<setup name="Demo Product"><directory id="d" name="D" path="{T}/Vendor/Demo"/><files enabled="1" )"
+      R"(destination="{d}"><file name="{F}" op="create" content="x"/></files><onerror><info type="error"/></onerror>)"
+      R"(<onsuccess><info type="success"/></onsuccess></setup>)";
+  std::string const registry = std::string(Global) + "/MInstallations.dat";
+  auto registered = [&] {
+    return temp.Present(registry) && temp.ReadFile(registry).find("DemoProduct") != std::string::npos;
+  };
+  using Step = int (*)(char what, int index);
+  using Write = bool (*)(MString const& path);
+  struct Row {
+    char const* what;
+    Step step;     // a commit step that kills the run
+    Write write;   // a write that kills the run or fails with error
+    int error;     // 0: the run is killed
+    char const* cause;
+  } const rows[] = {
+      {"killed as the mark goes to the disk", [](char what, int) {
+         if (what == 'M') _exit(0);
+         return 0;
+       }, nullptr,
+       0, nullptr},
+      {"killed before its record takes its place", [](char what, int) {
+         if (what == 'R') _exit(0);
+         return 0;
+       },
+       nullptr, 0, nullptr},
+      {"killed as the registry is written", nullptr,
+       [](MString const& path) {
+         if (Text(path).find("MInstallations.dat") != std::string::npos) _exit(0);
+         return false;
+       },
+       0, nullptr},
+      {"a registry write that fails (EIO)", nullptr,
+       [](MString const& path) { return Text(path).find("MInstallations.dat") != std::string::npos; }, EIO,
+       "Input/output error"},
+      {"a registry write that fails (ENOSPC)", nullptr,
+       [](MString const& path) { return Text(path).find("MInstallations.dat") != std::string::npos; }, ENOSPC,
+       "Probably disk full"},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    std::string const first = Replace(definition, "{F}", "a.txt");
+    if (row.error == 0) {
+      static Row const* killing;
+      killing = &row;
+      std::string const child = MRunInChild([&] {
+        MSetCommitStepForTests(killing->step);
+        MSetFileWriteFailureForTests(killing->write);
+        Wizard(first);
+        return std::string("not killed");
+      });
+      EXPECT_EQ(child, "");
+    } else {
+      MSetFileWriteFailureForTests(row.write, row.error);
+      auto window = Wizard(first);
+      MSetFileWriteFailureForTests(nullptr);
+      ASSERT_EQ(window->currentPage, window->errorPage);
+      EXPECT_TRUE(window->failed) << "the run's status is a failure";
+      std::string const told = ErrorPageText(*window);
+      EXPECT_EQ(told.rfind("The installation could not be entered in the registry of installations. ", 0), 0u) << told;
+      EXPECT_NE(told.find(row.cause), std::string::npos) << told;
+      EXPECT_NE(told.find("The installation in " + T() + "/Vendor/Demo has taken effect"), std::string::npos) << told;
+      EXPECT_EQ(temp.ReadFile("t/Vendor/Demo/a.txt"), "x");
+      EXPECT_TRUE(temp.Present("t/Vendor/Demo/setup.state"));
+    }
+    EXPECT_FALSE(registered());
+    ASSERT_TRUE(temp.Present("t/Vendor/Demo/setup.state.journal"));
+    {
+      MFileLock lock;
+      ASSERT_TRUE(MTakeRunLock(lock, temp.M("t/Vendor/Demo/setup.state")));
+    }
+    EXPECT_FALSE(temp.Present("t/Vendor/Demo/setup.state.journal"));
+    EXPECT_TRUE(temp.Present("t/Vendor/Demo/setup.state"));
+    ASSERT_TRUE(registered()) << "the next run writes the entry";
+    EXPECT_EQ(Compact(registry), "<Installations><DemoProduct path=\"" + T() + "/Vendor/Demo\"/></Installations>");
+    boxes.clear();
+    auto over = Wizard(Replace(definition, "{F}", "b.txt"));
+    EXPECT_EQ(Text(over->currentPage->ID), "onsuccess");
+    MXmlItem state;
+    state.Load(temp.M("t/Vendor/Demo/setup.state"));
+    EXPECT_EQ(Listing(state, T()), "files {T}/Vendor/Demo[b.txt create a.txt leave] time -");
+  }
 }
 
 // An old copy the commit cannot remove (the system refuses it) leaves the installation standing:

@@ -276,6 +276,7 @@ TEST_F(TransactionTest, TheNextRunFinishesOrUndoesWhatTheJournalRecords) {
       {"a step \".\" is no journal's", "msetup-journal 2\nN " + d + "/./n\n", 0600, {}},
       {"an empty step is no journal's", "msetup-journal 2\nN " + d + "//n\n", 0600, {}},
       {"an identity without its path is no journal's", "msetup-journal 2\nI 1 2\nN " + d + "/n\n", 0600, {}},
+      {"a registry entry without its key is no journal's", "msetup-journal 2\nE " + d + "\nN " + d + "/n\n", 0600, {}},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
@@ -1446,9 +1447,10 @@ TEST_F(TransactionTest, AJournalIsJudgedBeforeItIsReadWhole) {
   MSetJournalReadForTests(nullptr);
 }
 
-// The longest line a run writes, a path of the longest form with every byte escaped and an
-// identity of the largest numbers, is read back whole: its run is undone. A path one byte longer
-// is refused as it is written, before the run could make anything of it.
+// The longest lines a run writes, a path of the longest form with every byte escaped and an
+// identity of the largest numbers or a registry key of the longest form, are read back whole: its
+// run is undone. A path or a key one byte longer, or a key a line could not hold, is refused as it
+// is written, before the run could make anything of it.
 TEST_F(TransactionTest, TheLongestLineARunWritesIsReadBack) {
   std::filesystem::create_directories(T() + "/D");
   std::size_t const longest = PATH_MAX + NAME_MAX;
@@ -1464,6 +1466,8 @@ TEST_F(TransactionTest, TheLongestLineARunWritesIsReadBack) {
   std::string lines = MSetupJournal::HeadLine();
   MSetupJournal::AppendLine(lines, {MSetupEntryKinds::Identity, path, ~dev_t(0), ~ino_t(0)});
   MSetupJournal::AppendLine(lines, {MSetupEntryKinds::New, path});
+  std::string const key(MSetupJournal::MaxKeySize, '\\');
+  MSetupJournal::AppendLine(lines, {MSetupEntryKinds::Registered, path, 0, 0, key});
   temp.WriteFile("t/D/setup.state.journal", lines);
   ASSERT_EQ(chmod(Journal().c_str(), 0600), 0);
   std::vector<std::string> said;
@@ -1473,6 +1477,11 @@ TEST_F(TransactionTest, TheLongestLineARunWritesIsReadBack) {
   std::string line;
   std::string const thrown = Thrown([&] { MSetupJournal::AppendLine(line, {MSetupEntryKinds::New, path + "x"}); });
   EXPECT_EQ(thrown.rfind("Invalid file name \"", 0), 0u) << thrown;
+  for (std::string const& wrong : {key + "x", std::string("a b"), std::string()}) {
+    std::string const refused =
+        Thrown([&] { MSetupJournal::AppendLine(line, {MSetupEntryKinds::Registered, path, 0, 0, wrong}); });
+    EXPECT_EQ(refused.rfind("Invalid installation name \"", 0), 0u) << refused;
+  }
   EXPECT_EQ(line, "");
 }
 

@@ -71,6 +71,26 @@ protected:
     return lstat(harness_.Host(inside).c_str(), &s) == 0;
   }
 
+  // A disk of 1 MiB mounted at the host's folder while it lives, filled by "filler.bin".
+  struct FullDisk {
+    explicit FullDisk(std::string const& folder) : at(folder) {
+      std::filesystem::create_directories(at);
+      mounted = mount("tmpfs", at.c_str(), "tmpfs", 0, "size=1m,mode=0755") == 0;
+      if (!mounted) return;
+      std::ofstream filler(at + "/filler.bin", std::ios::binary);
+      std::string const chunk(1 << 16, 'f');
+      // Twice the disk's size: the write that finds it full leaves the stream failed.
+      for (int i = 0; i < 32 && filler; ++i) filler.write(chunk.data(), chunk.size()).flush();
+    }
+    ~FullDisk() {
+      if (mounted) umount2(at.c_str(), MNT_DETACH);
+    }
+    FullDisk(FullDisk const&) = delete;
+    FullDisk& operator=(FullDisk const&) = delete;
+    std::string at;
+    bool mounted = false;
+  };
+
   MTempFolder temp_;
   e2e::Harness harness_{temp_};
 };
@@ -286,18 +306,8 @@ TEST_F(E2EInstallationFolderTest, ASecondInstallerWhileTheUpdateManagerRunsWrite
 // saying the same, and the run ends with the status of a failure. Nothing of it is left.
 TEST_F(E2EInstallationFolderTest, AnInstallationOnAFullDiskEndsOnAPageThatSaysItFailed) {
   std::string const applications = harness_.Host("/Applications");
-  std::filesystem::create_directories(applications);
-  ASSERT_EQ(mount("tmpfs", applications.c_str(), "tmpfs", 0, "size=1m,mode=0755"), 0);
-  struct Unmount {
-    std::string at;
-    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-  } const unmount{applications};
-  {
-    std::ofstream filler(applications + "/filler.bin", std::ios::binary);
-    std::string const chunk(1 << 16, 'f');
-    // Twice the disk's size: the write that finds it full leaves the stream failed.
-    for (int i = 0; i < 32 && filler; ++i) filler.write(chunk.data(), chunk.size()).flush();
-  }
+  FullDisk const disk(applications);
+  ASSERT_TRUE(disk.mounted);
   struct Row {
     char const* name;
     std::string onerror;
@@ -327,6 +337,37 @@ TEST_F(E2EInstallationFolderTest, AnInstallationOnAFullDiskEndsOnAPageThatSaysIt
     EXPECT_EQ(names, std::vector<std::string>{"filler.bin"}) << row.name;
     EXPECT_FALSE(There(Registry)) << row.name;
   }
+}
+
+// The registry of installations on a full disk: the installation stands, the error page says so
+// and why, and the run ends with the status of a failure. Once there is room, the next run into the
+// folder writes the entry that run left in its journal and installs over it.
+TEST_F(E2EInstallationFolderTest, ARegistryOnAFullDiskFailsAnInstallationThatStands) {
+  std::string const data = harness_.Host("/Library/Application Support/Quorvant");
+  FullDisk const disk(data);
+  ASSERT_TRUE(disk.mounted);
+  std::string const bundle = InstallerBundle();
+  e2e::Result const r = harness_.Wait(Start(
+      bundle, "full", e2e::PastTheChoices() + "once " + Wizard + "onerror | text | info\n" + Wizard + "onerror | click | Exit\n"));
+  std::string const transcript = Transcript("full");
+  EXPECT_EQ(r.status, 255) << r.errors << transcript;
+  for (char const* told : {"The installation could not be entered in the registry of installations.",
+                           "Probably disk full.",
+                           "The installation in /Applications/Demo has taken effect, but its last steps failed."})
+    EXPECT_EQ(e2e::Occurrences(transcript, told), 1) << told << "\n" << transcript;
+  EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/a.txt"), "hello");
+  EXPECT_TRUE(There("/Applications/Demo/setup.state"));
+  EXPECT_FALSE(There(Registry));
+
+  std::filesystem::remove(data + "/filler.bin");
+  e2e::Result const again =
+      harness_.Wait(Start(bundle, "again", e2e::PastTheChoices() + Wizard + "onsuccess | click | Exit\n"));
+  EXPECT_EQ(again.status, 0) << again.errors << Transcript("again");
+  EXPECT_FALSE(There("/Applications/Demo/setup.state.journal"));
+  MXmlItem registry;
+  registry.Load(Utf8(harness_.Host(Registry)));
+  EXPECT_EQ(Text(registry.GetExistingSubItem(MString("DemoProduct"))->GetAttribute(MString("path"), MString())),
+            "/Applications/Demo");
 }
 
 // A fresh installation stopped while it works leaves its own files in /Applications/Demo; the next
