@@ -69,13 +69,15 @@ public:
 
   // Download mode for null, package mode for the update element. Throws "Software definition file
   // has not been found. Please reinstall the application." when setup.state or its "mainpath"
-  // cannot be read.
+  // cannot be read, and MInstallationRecord::TooLarge, unread, for a record larger than one can be.
   explicit MUpdateInstallerWindow(MXmlItem* update);
   ~MUpdateInstallerWindow() override;
 
   // The download-mode run: the window shown, the index fetched, the modal run when something is
-  // offered. Every MException of the run is shown in an error box; nothing leaves.
-  static void PerformUpdate();
+  // offered. Every MException of the run is shown in an error box; nothing leaves. False when the
+  // run failed: another run held the installation, the record or the index could not be read,
+  // Process was refused, or an entry's installation failed.
+  static bool PerformUpdate();
   // The package-mode run on the installation in the current folder: the window over the update
   // element, installing from the package's stream. Its MExceptions (no readable setup.state) pass
   // on; the work's own failure is shown by the window. False when the run may not change the
