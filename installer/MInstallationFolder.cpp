@@ -120,24 +120,25 @@ std::string DeepestThere(std::vector<std::string> const& steps) {
   return Joined(steps, there);
 }
 
-// The folder, as the system reaches it through any link, and every folder above it belong to root.
-bool IsRootsFolder(std::string const& folder) {
+// The folder, as the system reaches it through any link, or a folder above it belongs to someone
+// but root and the user.
+bool IsAmongOthers(std::string const& folder, uid_t user) {
   char* real = realpath(folder.c_str(), nullptr);
-  if (!real) return false;
+  if (!real) return true;
   std::string at = real;
   free(real);
   for (;;) {
     struct stat s;
-    if (lstat(at.c_str(), &s) != 0 || s.st_uid != 0) return false;
-    if (at == "/") return true;
+    if (lstat(at.c_str(), &s) != 0 || (s.st_uid != 0 && s.st_uid != user)) return true;
+    if (at == "/") return false;
     at.erase(std::max<std::size_t>(at.find_last_of('/'), 1));
   }
 }
 
-// Elevated for a user, root installs into root's own folders, and elsewhere only where that user
-// may write: a folder of another user's is theirs, and what the user may not look into stays as
-// unseen as it is to them (the refusal names the deepest folder the user reaches). Empty when the
-// run is not elevated.
+// Elevated for a user, root installs into the folders of root and that user, and among another
+// user's only where that user may write: those are theirs, and what the user may not look into
+// stays as unseen as it is to them (the refusal names the deepest folder the user reaches). Empty
+// when the run is not elevated.
 MString ElevatedUsersProblem(MString const& text) {
   uid_t uid;
   gid_t gid;
@@ -145,7 +146,7 @@ MString ElevatedUsersProblem(MString const& text) {
   std::vector<std::string> steps;
   if (!MFileSystem::GetInvokingUser(uid, gid, home) || !Steps(text, steps)) return MString();
   std::string const existing = DeepestThere(steps);
-  if (IsRootsFolder(existing)) return MString();
+  if (!IsAmongOthers(existing, uid)) return MString();
   std::string theirs = existing;
   try {
     MUserRights const rights(uid, gid);

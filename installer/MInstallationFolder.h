@@ -108,8 +108,8 @@ inline constexpr char const* MUpdateAdminRightsNeededText =
 // MInstallationFolderProblem with this thread's rights alone, which tells a run without the rights
 // to change the folder rightsNeededText ({0} the folder) in place of MAdminRightsNeededText.
 MString MInstallationFolderProblem(MString const& folder, char const* rightsNeededText);
-// An elevated run's folder that lies among another user's and that its user may not change: {0}
-// the deepest folder the user reaches.
+// An elevated run's folder that lies among another user's folders and that its user may not
+// change: {0} the deepest folder the user reaches.
 inline constexpr char const* MFolderNotYoursText =
     "\"{0}\" is a folder you may not change. Please choose a folder of your own.";
 // The folder page's box after a text that names another folder than it reads: {0} the folder's

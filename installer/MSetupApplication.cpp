@@ -151,9 +151,10 @@ int MSetupApplication::RunSetupData() {
   }
   if (update) {
     try {
-      PerformUpdatingEXE();
+      failed = !PerformUpdatingEXE();
     } catch (MException& e) {
       ShowError(e.message);
+      failed = true;
     }
   }
   CloseMWindows();

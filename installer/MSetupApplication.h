@@ -29,13 +29,14 @@ public:
   MSetupApplication& operator=(MSetupApplication const&) = delete;
 
   // The run; its result is the exit status: 1 in the launcher after the relaunch, -1 when the
-  // user declined corrupt data or the installation, the uninstallation or the update manager
-  // failed, 0 on every other road.
+  // user declined corrupt data or the installation, the uninstallation, the update manager or the
+  // update package failed, 0 on every other road.
   int Main() override;
 
   // The wizard, then the update manager when asked for; false when the installation failed.
   bool PerformInstallation();
-  void PerformUpdatingEXE();
+  // The update package's installation; false when it was refused or failed.
+  bool PerformUpdatingEXE();
   void PerformDownloading(MStream& stream);
   // The update manager of an installed copy; false when it failed.
   static bool RunUpdateManager();

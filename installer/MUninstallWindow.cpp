@@ -252,7 +252,8 @@ int MUninstallWindow::RunModal() {
 bool MUninstallWindow::Perform() {
   MFileLock lock;
   std::vector<MString> made;
-  if (!MTakeInstallationLock(lock, &made)) return false;
+  // Another run under way is told; this one has done nothing that failed.
+  if (!MTakeInstallationLock(lock, &made)) return true;
   // The lock finished an uninstallation stopped among its last steps: the record went with it.
   MString const folder = MFile::GetCurrentPath();
   if (!MFile::IsSoftwareInstallationPath(folder)) {

@@ -90,8 +90,8 @@ public:
   int RunModal();
   // The start-up's road: the lock of the installed product in the current folder first (a second
   // uninstaller or update manager there is told so and ends before anything is touched), then the
-  // window in its modal run. False when the run failed: the lock or the state was not taken, the
-  // removal failed or left installed items, or the update manager it handed over to failed.
+  // window in its modal run. False when the run failed: the state could not be read, the removal
+  // failed or left installed items, or the update manager it handed over to failed.
   static bool Perform();
 
   MStatic* info = nullptr;

@@ -228,7 +228,8 @@ MUpdateInstallerWindow::~MUpdateInstallerWindow() {
 
 bool MUpdateInstallerWindow::PerformUpdate() {
   MFileLock lock;
-  if (!MTakeInstallationLock(lock)) return false;
+  // Another run under way is told; this one has done nothing that failed.
+  if (!MTakeInstallationLock(lock)) return true;
   // Every failure of the search is told to the user here: the callers have no way to show it.
   try {
     MUpdateInstallerWindow window(nullptr);
@@ -252,15 +253,17 @@ bool MUpdateInstallerWindow::PerformUpdate(MXmlItem& update, MStream& stream,
                                            std::function<void()> const& whileLocked) {
   MFileLock lock;
   if (!MTakeInstallationLock(lock)) return true;
+  bool failed = false;
   {
     MUpdateInstallerWindow window(&update);
     window.packageStream = &stream;
     window.FocusFirstInput();
     window.DoModal(KeepOwner());
     if (window.refused) return false;
+    failed = !window.errorText.IsEmpty();
   }
   if (whileLocked) whileLocked();
-  return true;
+  return !failed;
 }
 
 void MUpdateInstallerWindow::FocusFirstInput() {
