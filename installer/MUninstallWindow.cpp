@@ -90,10 +90,10 @@ MString MUninstallNoteKey(int year) {
 
 MUninstallWindow::MUninstallWindow(MControl* parent)
     : MWindow(parent, MString("uninstaller"), MTranslated("Uninstaller"), 1) {
-  MString const stateFile = MInstallationRecord::PathIn(MFile::GetCurrentPath());
   try {
     // A link standing at the state is refused like a corrupt state: the elevated uninstaller
     // must not read what another file names.
+    MString const stateFile = MInstallationRecord::PathIn(MFile::GetCurrentPath());
     MFileStream file;
     file.Open(stateFile, MSet<unsigned char>(OpenRead | OpenNoLink));
     stateRead_ = fstat(file.GetDescriptor(), &stateStatus_) == 0;
