@@ -1726,7 +1726,7 @@ TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
 
 // A run whose update the disk did not take tells its caller that it failed (the program's status
 // says so), after the box that names the write.
-TEST_F(WorkerTest, ARunWhoseUpdateTheDiskDidNotTakeTellsItsCallerItFailed) {
+TEST_F(WorkerTest, TheWorkersUpdateTheDiskDidNotTakeTellsTheCallerThatTheRunFailed) {
   Serve4("", Archive(Header("")));
   window.reset();
   MSetFileWriteFailureForTests([](MString const& path) { return Text(path).ends_with("/a.txt"); });
