@@ -109,6 +109,55 @@ MString Formatted(char const* text, std::string const& folder) {
   return MStringFormatter(MTranslated(text)).arg(MShownFolder(MFileSystem::FromSystemPath(folder.c_str()))).GetString();
 }
 
+// The deepest folder of the steps that this thread's rights find there: the walk stops at a step
+// that is missing, is no folder or may not be looked at.
+std::string DeepestThere(std::vector<std::string> const& steps) {
+  std::size_t there = 0;
+  for (; there < steps.size(); ++there) {
+    struct stat s;
+    if (stat(Joined(steps, there + 1).c_str(), &s) != 0 || !S_ISDIR(s.st_mode)) break;
+  }
+  return Joined(steps, there);
+}
+
+// The folder, as the system reaches it through any link, or a folder above it belongs to someone
+// but root and the user.
+bool IsAmongOthers(std::string const& folder, uid_t user) {
+  char* real = realpath(folder.c_str(), nullptr);
+  if (!real) return true;
+  std::string at = real;
+  free(real);
+  for (;;) {
+    struct stat s;
+    if (lstat(at.c_str(), &s) != 0 || (s.st_uid != 0 && s.st_uid != user)) return true;
+    if (at == "/") return false;
+    at.erase(std::max<std::size_t>(at.find_last_of('/'), 1));
+  }
+}
+
+// Elevated for a user, root installs into the folders of root and that user, and among another
+// user's only where that user may write: those are theirs, and what the user may not look into
+// stays as unseen as it is to them (the refusal names the deepest folder the user reaches). Empty
+// when the run is not elevated.
+MString ElevatedUsersProblem(MString const& text) {
+  uid_t uid;
+  gid_t gid;
+  std::string home;
+  std::vector<std::string> steps;
+  if (!MFileSystem::GetInvokingUser(uid, gid, home) || !Steps(text, steps)) return MString();
+  std::string const existing = DeepestThere(steps);
+  if (!IsAmongOthers(existing, uid)) return MString();
+  std::string theirs = existing;
+  try {
+    MUserRights const rights(uid, gid);
+    theirs = DeepestThere(steps);
+    if (MUserRights::WriteRefusal(theirs.c_str()) == 0) return MString();
+  } catch (MException&) {
+    // Rights that cannot be taken change nothing.
+  }
+  return Formatted(MFolderNotYoursText, theirs);
+}
+
 // The entries of an open folder but "." and "..", up to three: more tell nothing more here.
 std::vector<std::string> FirstEntries(int folder) {
   std::vector<std::string> names;
@@ -243,7 +292,10 @@ MString MResolvedInstallationFolder(MString const& text) {
   return folder.empty() ? MString() : MFileSystem::FromSystemPath(folder.c_str());
 }
 
-MString MInstallationFolderProblem(MString const& text) { return MInstallationFolderProblem(text, MAdminRightsNeededText); }
+MString MInstallationFolderProblem(MString const& text) {
+  MString const problem = MInstallationFolderProblem(text, MAdminRightsNeededText);
+  return problem.IsEmpty() ? ElevatedUsersProblem(text) : problem;
+}
 
 MString MInstallationFolderProblem(MString const& text, char const* rightsNeededText) {
   std::vector<std::string> steps;

@@ -25,7 +25,9 @@ MString MResolvedInstallationFolder(MString const& text);
 
 // Why the folder cannot be installed into, as a box tells it: a file in its place, a folder name
 // longer than the system takes, a read-only disk, or no right to change it (administrator rights
-// are needed); empty when the installation may make it and write into it. Nothing is made.
+// are needed; elevated for a user, a folder of someone else's that the user may not change:
+// MFolderNotYoursText); empty when the installation may make it and write into it. Nothing is
+// made.
 MString MInstallationFolderProblem(MString const& folder);
 
 // Why the installation cannot reach the folder as the text names it: a link on its way that
@@ -106,9 +108,13 @@ inline constexpr char const* MAdminRightsNeededText =
 inline constexpr char const* MUpdateAdminRightsNeededText =
     "Administrator rights are needed to change \"{0}\". Start the update again and enter an administrator's "
     "password when it asks for administrator permissions.";
-// MInstallationFolderProblem that tells a run without the rights to change the folder
-// rightsNeededText ({0} the folder) in place of MAdminRightsNeededText.
+// MInstallationFolderProblem with this thread's rights alone, which tells a run without the rights
+// to change the folder rightsNeededText ({0} the folder) in place of MAdminRightsNeededText.
 MString MInstallationFolderProblem(MString const& folder, char const* rightsNeededText);
+// An elevated run's folder that lies among another user's folders and that its user may not
+// change: {0} the deepest folder the user reaches.
+inline constexpr char const* MFolderNotYoursText =
+    "\"{0}\" is a folder you may not change. Please choose a folder of your own.";
 // The folder page's box after a text that names another folder than it reads: {0} the folder's
 // caption, {1} the folder.
 inline constexpr char const* MResolvedFolderText =

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/MException.h"
 #include "core/MString.h"
 #include "io/MInstallationNames.h"
 
@@ -21,8 +22,18 @@ constexpr long long MaxSize = 32ll << 20;
 std::string PathIn(std::string const& folder);
 // The record's path in a folder as the file functions take it.
 MString PathIn(MString const& folder);
+
+// A record refused for its size before any of it was read; the message names the record (when
+// its path is known) and the bound.
+class TooLarge : public MException {
+public:
+  explicit TooLarge(MString const& path);
+};
+
 // Loads a record (or the registry of installations, bounded alike) from stream, plain or
-// compressed; past the bound the load's MException, with record holding what was built before.
-void Load(MXmlItem& record, MStream& stream);
+// compressed. A stream that tells its size and holds more than MaxSize bytes from its position
+// throws TooLarge (naming path) before any of it is read; past the bound while reading, the
+// load's MException, with record holding what was built before.
+void Load(MXmlItem& record, MStream& stream, MString const& path = MString());
 
 }  // namespace MInstallationRecord

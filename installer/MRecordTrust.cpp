@@ -248,7 +248,7 @@ std::unique_ptr<MUserRights> TakeRights(MString const& folder, std::string& trus
     if (record) {
       MFileStream stream;
       stream.Open(MInstallationRecord::PathIn(folder), MSet<unsigned char>(OpenRead | OpenNoLink));
-      MInstallationRecord::Load(*record, stream);
+      MInstallationRecord::Load(*record, stream, MInstallationRecord::PathIn(folder));
     }
     return nullptr;
   }
@@ -278,14 +278,14 @@ std::unique_ptr<MUserRights> TakeRights(MString const& folder, std::string& trus
     case Word::Root: {
       MXmlItem read;
       MXmlItem& loaded = record ? *record : read;
-      MInstallationRecord::Load(loaded, stream);
+      MInstallationRecord::Load(loaded, stream, MFileSystem::FromSystemPath(file.c_str()));
       CheckWrittenFor(loaded, folder, resolved);
       // Compared as the record's paths are written; the check above went through every link.
       if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(folder), trusted)) trusted = resolved;
       return nullptr;
     }
     case Word::User:
-      if (record) MInstallationRecord::Load(*record, stream);
+      if (record) MInstallationRecord::Load(*record, stream, MFileSystem::FromSystemPath(file.c_str()));
       return std::make_unique<MUserRights>(acting.writers.user, acting.group);
     case Word::Others:
     case Word::Missing:

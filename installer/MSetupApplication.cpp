@@ -84,8 +84,8 @@ MSetupApplication::MSetupApplication() = default;
 MSetupApplication::~MSetupApplication() = default;
 
 void MSetupApplication::PerformDownloading(MStream& stream) { MPerformDownloading(stream, path); }
-void MSetupApplication::RunUpdateManager() { MUpdateInstallerWindow::PerformUpdate(); }
-void MSetupApplication::RunUninstaller() { MUninstallWindow::Perform(); }
+bool MSetupApplication::RunUpdateManager() { return MUpdateInstallerWindow::PerformUpdate(); }
+bool MSetupApplication::RunUninstaller() { return MUninstallWindow::Perform(); }
 
 int MSetupApplication::GeneralFailure() {
   ShowError(MTranslated(
@@ -106,18 +106,16 @@ void MSetupApplication::MoveOldFolders() {
   if (IsRealFolder(tmp)) MGuarded("TMP remove", [&] { MFile::DeleteDir(tmp); });
 }
 
-void MSetupApplication::RunInstalledCopy(MString const& bundle, MString const& folder) {
-  if (parameters.GetCount() > 0 && IsWord(parameters[0], "update")) {
-    RunUpdateManager();
-    return;
-  }
+bool MSetupApplication::RunInstalledCopy(MString const& bundle, MString const& folder) {
+  if (parameters.GetCount() > 0 && IsWord(parameters[0], "update")) return RunUpdateManager();
   if ((parameters.GetCount() > 0 && IsWord(parameters[0], "updatesetup")) ||
       IsWord(MPathFormat<0>::ExtractFileNameNoExt(bundle), "updatesetup")) {
     MRefreshInstallerCopy(bundle, folder);
-    return;
+    return true;
   }
-  RunUninstaller();
+  bool const done = RunUninstaller();
   CloseMWindows();
+  return done;
 }
 
 bool MSetupApplication::OpenSetupData(MString const& bundle, MString const& folder) {
@@ -153,9 +151,10 @@ int MSetupApplication::RunSetupData() {
   }
   if (update) {
     try {
-      PerformUpdatingEXE();
+      failed = !PerformUpdatingEXE();
     } catch (MException& e) {
       ShowError(e.message);
+      failed = true;
     }
   }
   CloseMWindows();
@@ -185,10 +184,8 @@ int MSetupApplication::Main() {
       CloseMWindows();
       return 0;
     }
-    if (MFile::IsSoftwareInstallationPath(folder)) {
-      RunInstalledCopy(bundle, folder);
-      return 0;
-    }
+    // A removal or an update that failed is no success to whoever started the program either.
+    if (MFile::IsSoftwareInstallationPath(folder)) return RunInstalledCopy(bundle, folder) ? 0 : -1;
     if (!OpenSetupData(bundle, folder)) return -1;
     return RunSetupData();
   } catch (MPrivateCopyFailure& e) {

@@ -29,15 +29,17 @@ public:
   MSetupApplication& operator=(MSetupApplication const&) = delete;
 
   // The run; its result is the exit status: 1 in the launcher after the relaunch, -1 when the
-  // user declined corrupt data or the installation failed, 0 on every other road.
+  // user declined corrupt data or the installation, the uninstallation, the update manager or the
+  // update package failed, 0 on every other road.
   int Main() override;
 
   // The wizard, then the update manager when asked for; false when the installation failed.
   bool PerformInstallation();
-  void PerformUpdatingEXE();
+  // The update package's installation; false when it was refused or failed.
+  bool PerformUpdatingEXE();
   void PerformDownloading(MStream& stream);
-  // The update manager of an installed copy.
-  static void RunUpdateManager();
+  // The update manager of an installed copy; false when it failed.
+  static bool RunUpdateManager();
 
   MFileStream setupFile;
   MMultiFileStream setupMulti;
@@ -51,12 +53,12 @@ private:
   void GenerateMD5();
   // Every part of setupMulti; false when the user declines corrupt parts. Errors pass on.
   bool CheckParts();
-  // The uninstaller of an installed copy.
-  void RunUninstaller();
+  // The uninstaller of an installed copy; false when it failed.
+  bool RunUninstaller();
   // The installed copy's run (a "setup.state" in folder, the current folder): the update manager,
   // the refresh of the installer copy or the uninstaller, as the parameter or the bundle's name
-  // asks.
-  void RunInstalledCopy(MString const& bundle, MString const& folder);
+  // asks; false when the update manager or the uninstaller failed.
+  bool RunInstalledCopy(MString const& bundle, MString const& folder);
   // The fresh installer's data file (or multi-part data), in the bundle or beside it, opened and
   // checked into setupStream; false when the user declines corrupt data.
   bool OpenSetupData(MString const& bundle, MString const& folder);
@@ -115,8 +117,9 @@ void MRefreshInstallerCopy(MString const& bundle, MString const& folder);
 bool MOpenUpdateManagerAfterInstallation(MXmlItem& definition, MString const& installedSetupPath,
                                          std::function<void()> const& updateManager);
 
-// The update manager of an installed copy, or the test seam's stand-in in test builds.
-void MRunUpdateManager();
+// The update manager of an installed copy, or the test seam's stand-in in test builds (which
+// succeeds); false when it failed.
+bool MRunUpdateManager();
 
 // The program's module factory (MModuleFactoryFunction).
 MModule* MCreateSetupApplication();

@@ -29,11 +29,11 @@ bool MSetupApplication::PerformInstallation() {
   return !window.failed;
 }
 
-void MRunUpdateManager() {
-  if (auto run = UpdateManagerSeam::Get())
-    run();
-  else
-    MSetupApplication::RunUpdateManager();
+bool MRunUpdateManager() {
+  auto const run = UpdateManagerSeam::Get();
+  if (!run) return MSetupApplication::RunUpdateManager();
+  run();
+  return true;
 }
 
 bool MOpenUpdateManagerAfterInstallation(MXmlItem& definition, MString const& installedSetupPath,

@@ -42,7 +42,7 @@ MString AskForInstallation() {
 
 }  // namespace
 
-void MSetupApplication::PerformUpdatingEXE() {
+bool MSetupApplication::PerformUpdatingEXE() {
   MXmlItem& definition = library.header;
   MXmlItem& update = *definition.GetExistingSubItemOrException(MString("updateinformation"));
   MString const product = MInstallationName(definition);
@@ -60,7 +60,7 @@ void MSetupApplication::PerformUpdatingEXE() {
   // of the installer takes the package's, with the rights the update had, before the installation's
   // lock goes: no other run changes the installation while it is copied. A failure leaves the old
   // copy.
-  MUpdateInstallerWindow::PerformUpdate(update, *setupStream, [&] {
+  return MUpdateInstallerWindow::PerformUpdate(update, *setupStream, [&] {
     try {
       std::string trusted;
       std::unique_ptr<MUserRights> const rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted);

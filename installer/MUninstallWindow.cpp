@@ -93,10 +93,14 @@ MUninstallWindow::MUninstallWindow(MControl* parent)
   try {
     // A link standing at the state is refused like a corrupt state: the elevated uninstaller
     // must not read what another file names.
+    MString const stateFile = MInstallationRecord::PathIn(MFile::GetCurrentPath());
     MFileStream file;
-    file.Open(MInstallationRecord::PathIn(MFile::GetCurrentPath()), MSet<unsigned char>(OpenRead | OpenNoLink));
+    file.Open(stateFile, MSet<unsigned char>(OpenRead | OpenNoLink));
     stateRead_ = fstat(file.GetDescriptor(), &stateStatus_) == 0;
-    state.Load(file);
+    MInstallationRecord::Load(state, file, stateFile);
+  } catch (MInstallationRecord::TooLarge& e) {
+    MShowError(MContent(e.message, MContent::SingleLine), nullptr);
+    return;
   } catch (MException&) {
     MShowError(MContent(MTranslated("Sorry. The software definition file has not been found."), MContent::SingleLine),
                nullptr);
@@ -245,20 +249,22 @@ int MUninstallWindow::RunModal() {
   return DoModal(nullptr);
 }
 
-void MUninstallWindow::Perform() {
+bool MUninstallWindow::Perform() {
   MFileLock lock;
   std::vector<MString> made;
-  if (!MTakeInstallationLock(lock, &made)) return;
+  // Another run under way is told; this one has done nothing that failed.
+  if (!MTakeInstallationLock(lock, &made)) return true;
   // The lock finished an uninstallation stopped among its last steps: the record went with it.
   MString const folder = MFile::GetCurrentPath();
   if (!MFile::IsSoftwareInstallationPath(folder)) {
     MLetGoOfStoppedRun(lock, MInstallationRecord::PathIn(folder), made);
     MTellWhatIsLeft(folder, true);
-    return;
+    return true;
   }
   MUninstallWindow window(nullptr);
   window.runLock_ = &lock;
   window.RunModal();
+  return window.loaded_ && !window.failed_;
 }
 
 bool MUninstallWindow::CanClose() {
@@ -353,6 +359,7 @@ void MUninstallWindow::OnUninstall(MOnClickParams&) {
       SetStatus(NotCompleted);
     }
     progress->SetAll(0, 1, 1);
+    failed_ = failed || !completed_;
     if (failed) {
       SetStatus(NotCompleted);
       MShowError(MContent(failure, MContent::SingleLine), this);
@@ -376,6 +383,7 @@ void MUninstallWindow::OnUninstall(MOnClickParams&) {
     MReportSystemException("MUninstallWindow::OnUninstall");
   }
   // The buttons are off, Escape and the caption are gone: Cancel is the one way left out.
+  failed_ = true;
   removing_ = false;
   cancelButton->SetEnabled(1);
 }
@@ -472,7 +480,7 @@ void MUninstallWindow::OnUpdate(MOnClickParams&) {
   MGuarded("MUninstallWindow::OnUpdate", [&] {
     EndModal(MModalValue::Ok);
     Hide();
-    MRunUpdateManager();
+    failed_ = !MRunUpdateManager();
   });
 }
 

@@ -47,8 +47,9 @@ public:
   static char const* const Options[OptionCount];
 
   // A state that cannot be loaded shows "Sorry. The software definition file has not been
-  // found." and leaves a window without controls whose run ends at once (RunModal). A state
-  // without "name" or "mainpath" throws the lookup's exception.
+  // found." (one larger than a record can be, unread, says so instead) and leaves a window
+  // without controls whose run ends at once (RunModal). A state without "name" or "mainpath"
+  // throws the lookup's exception.
   explicit MUninstallWindow(MControl* parent);
   ~MUninstallWindow() override;
 
@@ -89,8 +90,9 @@ public:
   int RunModal();
   // The start-up's road: the lock of the installed product in the current folder first (a second
   // uninstaller or update manager there is told so and ends before anything is touched), then the
-  // window in its modal run.
-  static void Perform();
+  // window in its modal run. False when the run failed: the state could not be read, the removal
+  // failed or left installed items, or the update manager it handed over to failed.
+  static bool Perform();
 
   MStatic* info = nullptr;
   MProgressBar* progress = nullptr;
@@ -264,6 +266,8 @@ private:
   static constexpr char const* NotCompleted = "Uninstallation has not been completed.";
 
   bool loaded_ = false;
+  // The removal, or the update manager the run handed over to, failed.
+  bool failed_ = false;
   bool removing_ = false;
   // A close came while the removal ran or its result was shown.
   bool closeAsked_ = false;

@@ -193,7 +193,9 @@ void MUpdateInstallerWindow::ReceiveUpdateList() {
   try {
     DeriveAddress();
   } catch (MException&) {
-    MShowError(Text(MTranslated("Sorry. This software does not support automatic updates.")), this);
+    // Told as the run's failure, as any other search that finds no index.
+    errorText = MTranslated("Sorry. This software does not support automatic updates.");
+    MShowError(Text(errorText), this);
     EndModal(MModalValue::Ok);
     return;
   }

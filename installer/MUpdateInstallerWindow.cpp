@@ -116,10 +116,13 @@ MUpdateInstallerWindow::MUpdateInstallerWindow(MXmlItem* update)
   try {
     // A link at the state is refused like a missing state: the elevated program must not take
     // another file for it.
+    MString const stateFile = MInstallationRecord::PathIn(MFile::GetCurrentPath());
     MFileStream file;
-    file.Open(MInstallationRecord::PathIn(MFile::GetCurrentPath()), MSet<unsigned char>(OpenRead | OpenNoLink));
-    MInstallationRecord::Load(setupState, file);
+    file.Open(stateFile, MSet<unsigned char>(OpenRead | OpenNoLink));
+    MInstallationRecord::Load(setupState, file, stateFile);
     mainPath = setupState.GetExistingAttribute(MString("mainpath"));
+  } catch (MInstallationRecord::TooLarge&) {
+    throw;
   } catch (MException&) {
     MThrow(0, "Software definition file has not been found. Please reinstall the application.");
   }
@@ -223,9 +226,10 @@ MUpdateInstallerWindow::~MUpdateInstallerWindow() {
 
 // ---- the run ----
 
-void MUpdateInstallerWindow::PerformUpdate() {
+bool MUpdateInstallerWindow::PerformUpdate() {
   MFileLock lock;
-  if (!MTakeInstallationLock(lock)) return;
+  // Another run under way is told; this one has done nothing that failed.
+  if (!MTakeInstallationLock(lock)) return true;
   // Every failure of the search is told to the user here: the callers have no way to show it.
   try {
     MUpdateInstallerWindow window(nullptr);
@@ -238,8 +242,10 @@ void MUpdateInstallerWindow::PerformUpdate() {
       window.FocusFirstInput();
       window.DoModal(nullptr);
     }
+    return !window.refused && window.errorText.IsEmpty();
   } catch (MException& e) {
     MShowError(Text(e.message), nullptr);
+    return false;
   }
 }
 
@@ -247,15 +253,17 @@ bool MUpdateInstallerWindow::PerformUpdate(MXmlItem& update, MStream& stream,
                                            std::function<void()> const& whileLocked) {
   MFileLock lock;
   if (!MTakeInstallationLock(lock)) return true;
+  bool failed = false;
   {
     MUpdateInstallerWindow window(&update);
     window.packageStream = &stream;
     window.FocusFirstInput();
     window.DoModal(KeepOwner());
     if (window.refused) return false;
+    failed = !window.errorText.IsEmpty();
   }
   if (whileLocked) whileLocked();
-  return true;
+  return !failed;
 }
 
 void MUpdateInstallerWindow::FocusFirstInput() {

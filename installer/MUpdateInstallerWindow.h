@@ -69,17 +69,20 @@ public:
 
   // Download mode for null, package mode for the update element. Throws "Software definition file
   // has not been found. Please reinstall the application." when setup.state or its "mainpath"
-  // cannot be read.
+  // cannot be read, and MInstallationRecord::TooLarge, unread, for a record larger than one can be.
   explicit MUpdateInstallerWindow(MXmlItem* update);
   ~MUpdateInstallerWindow() override;
 
   // The download-mode run: the window shown, the index fetched, the modal run when something is
-  // offered. Every MException of the run is shown in an error box; nothing leaves.
-  static void PerformUpdate();
+  // offered. Every MException of the run is shown in an error box; nothing leaves. False when the
+  // run failed: the record or the index could not be read, Process was refused, or an entry's
+  // installation failed.
+  static bool PerformUpdate();
   // The package-mode run on the installation in the current folder: the window over the update
   // element, installing from the package's stream. Its MExceptions (no readable setup.state) pass
   // on; the work's own failure is shown by the window. False when the run may not change the
-  // installation (told in a box): nothing of it is to be written. whileLocked, when given, runs
+  // installation (told in a box: nothing of it is to be written), or when the package's
+  // installation failed. whileLocked, when given, runs
   // after the window closed on a run that may change the installation, before the installation's
   // lock goes (the lock as MTakeInstallationLock had it); not when another run holds the lock.
   static bool PerformUpdate(MXmlItem& update, MStream& stream, std::function<void()> const& whileLocked = {});
@@ -177,6 +180,7 @@ public:
   // while a package downloads, gives up the one under way (from the GUI thread); shared with a
   // request that may outlive the window.
   std::shared_ptr<MHTTPCancellation> requests = std::make_shared<MHTTPCancellation>();
+  // The run's failure as it was told: the worker's error, or a product without an update address.
   MString errorText;
   // Written by the worker before its end is queued, read by OnFinished: the names of the entries
   // installed and recorded, and whether a stop request left entries out.

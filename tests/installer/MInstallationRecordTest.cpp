@@ -17,13 +17,19 @@ TEST(InstallationRecordTest, TheRecordLiesInItsFolder) {
   }
 }
 
-// A record past the bound is refused before any of it is read; one within it loads, compressed or
-// plain.
+// A record past the bound is refused before any of it is read, saying why (naming the record
+// where its path is given); one within it loads, compressed or plain.
 TEST(InstallationRecordTest, ARecordPastTheBoundIsRefusedUnread) {
   MMemoryStream large(static_cast<int>(MInstallationRecord::MaxSize + 1));
   MXmlItem refused;
   ExpectMException([&] { MInstallationRecord::Load(refused, large); },
-                   "Invalid file contents. The text is longer than allowed.", 256);
+                   "The record of the installation is larger than a record can be (32 MB at most), so it was not "
+                   "read.",
+                   0);
+  ExpectMException([&] { MInstallationRecord::Load(refused, large, MString("/Applications/Demo/setup.state")); },
+                   "The record of the installation, /Applications/Demo/setup.state, is larger than a record can be "
+                   "(32 MB at most), so it was not read.",
+                   0);
   EXPECT_EQ(large.GetPosition(), 0);
 
   MXmlItem record;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SetupTestSupport.h"
+#include "installer/MInstallationFolder.h"
 #include "installer/MRunLock.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MSetupTransaction.h"
@@ -145,6 +146,41 @@ TEST_F(SetupApplicationTest, AStateFileBesideTheBundleMakesAnInstalledCopy) {
     EXPECT_EQ(Run(bundle, parameters), 0);
   }
   EXPECT_TRUE(boxes.empty()) << "neither the integrity question nor the general failure";
+}
+
+// A record planted far past what a record may be (a sparse file of 256 MiB) is refused unread by
+// the uninstaller and by the update manager: within a small memory bound, in words that say why,
+// and the run's status says that it failed.
+TEST_F(SetupApplicationTest, ARecordPastTheBoundIsRefusedUnreadOnEveryRoad) {
+  InstallFakePkexec(126);
+  std::string const bundle = MakeBundle("installed");
+  chmod((bundle + "/Contents/MacOS/setup.bin").c_str(), 0755);
+  std::string const state = temp.At("installed/setup.state");
+  temp.WriteFile("installed/setup.state", "<setup name=\"P\" mainpath=\"" + temp.At("installed") + "\" update=\"1\">");
+  std::filesystem::resize_file(state, 256u << 20);
+  std::string const refused = "The record of the installation, " + Text(MShownFolder(Utf8(state))) +
+                              ", is larger than a record can be (32 MB at most), so it was not read.";
+  struct Road {
+    char const* name;
+    std::vector<char const*> parameters;
+    std::vector<std::string> boxes;
+  } const roads[] = {
+      {"the uninstaller", {"root"}, {refused}},
+      {"the update manager", {"update"}, {NoAdminRights, refused}},
+  };
+  for (Road const& road : roads) {
+    auto const run = [&] {
+      boxes.clear();
+      for (std::size_t i = 0; i < road.boxes.size(); ++i) Answer(0);
+      std::string result = std::to_string(Run(bundle, road.parameters));
+      for (Box const& box : boxes) result += "\n" + box.text;
+      return result;
+    };
+    std::string expected = "-1";
+    for (std::string const& box : road.boxes) expected += "\n" + box;
+    // A few MiB for the windows and the boxes; reading the file would take far more.
+    EXPECT_EQ(MAddressSpaceCapWorks ? MRunWithAddressSpaceCap(64u << 20, run) : run(), expected) << road.name;
+  }
 }
 
 int sleeps = 0;

@@ -170,7 +170,9 @@ TEST_F(UpdatePackageTest, ThePackageFindsItsInstallationInstallsAndRefreshesTheI
     if (row.script == Script::Decline) Process(1);
     if (row.script == Script::Cancel || row.script == Script::No || row.script == Script::Nothing) Answer(0);
 
-    EXPECT_EQ(Run(bundle, {"root"}), 0);
+    // A package left uninstalled, but at the user's no to a reinstall, is a failed run.
+    bool const done = row.script == Script::Install || row.script == Script::Pick || row.script == Script::Decline;
+    EXPECT_EQ(Run(bundle, {"root"}), done ? 0 : -1);
     EXPECT_EQ(Texts(), row.boxes);
     if (row.script == Script::Install) {
       EXPECT_EQ(info, "<justify>You are going to install an update with following information:<p><p><b>Fix</b><p><p>t");

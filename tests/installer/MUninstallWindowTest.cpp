@@ -937,6 +937,41 @@ TEST_F(UninstallTest, UpdateHandsOverAndRemovesNothing) {
   EXPECT_FALSE(Gone("Applications/Demo/setup.state"));
 }
 
+// The installed copy's run ends with a status that says whether it failed: a removal that failed
+// or left installed items (a locked file), or an update manager it handed over to that failed, is
+// no cancel and no completed removal.
+TEST_F(UninstallTest, TheRunsStatusSaysWhetherItFailed) {
+  std::string const file = main + "/Files/a.txt";
+  struct Row {
+    char const* name;
+    std::string attributes;
+    char const* click;
+    bool locked;
+    std::size_t boxes;
+    int status;
+  } const rows[] = {
+      {"cancelled", " adminrights=\"1\"", "Cancel", false, 0, 0},
+      {"removed", " adminrights=\"1\"", "Uninstall", false, 1, 0},
+      {"a step that fails", "", "Uninstall", false, 1, -1},
+      {"a locked file", " adminrights=\"1\"", "Uninstall", true, 1, -1},
+      // The product names no update server: the update manager's search fails.
+      {"an update manager that fails", " adminrights=\"1\" update=\"1\"", "Update", false, 1, -1},
+  };
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(main);
+    Install(row.attributes, true, "<DemoProduct path=\"@\"/>");
+    if (row.locked && (geteuid() != 0 || !SetImmutable(file, true))) continue;  // no locked files here
+    boxes.clear();
+    system.ScriptClick(MString("uninstaller"), Utf8(row.click));
+    for (std::size_t i = 0; i < row.boxes; ++i) Answer(0);
+    EXPECT_EQ(Run(main + "/setup.app", {"root"}), row.status) << row.name;
+    if (row.locked) {
+      ASSERT_TRUE(SetImmutable(file, false));
+    }
+    EXPECT_EQ(boxes.size(), row.boxes) << row.name;
+  }
+}
+
 // An installed copy started with "root" (and a data file in its bundle) is the uninstaller: no
 // integrity check comes first.
 TEST_F(UninstallTest, TheInstalledCopyIsTheUninstaller) {

@@ -418,7 +418,8 @@ TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
     boxes.clear();
     AfterTheIndex();
     Answer(0);
-    Window::PerformUpdate();
+    // Only a search that found nothing new did not fail.
+    EXPECT_EQ(Window::PerformUpdate(), row.text == Nothing) << row.name;
     EXPECT_EQ(system.GetPendingActionCount(), 0) << row.name;
     ASSERT_EQ(boxes.size(), 1u) << row.name;
     EXPECT_EQ(boxes[0].text, row.text) << row.name;
@@ -1215,7 +1216,7 @@ TEST_F(UpdateTest, ProcessOnAnInstallationThisRunMayNotChangeSaysWhyAndWritesNot
       MMemoryStream stream;  // never read
       EXPECT_FALSE(Window::PerformUpdate(update, stream));
     } else {
-      Window::PerformUpdate();
+      EXPECT_FALSE(Window::PerformUpdate());
       EXPECT_EQ(server.Requests().size(), 1u) << "the index only";
     }
     EXPECT_EQ(Texts(), std::vector<std::string>{why}) << package;
@@ -1710,7 +1711,7 @@ TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
   next(2);  // U2's file
   next(2);  // P1's file
   next(0);  // the end
-  Window::PerformUpdate();
+  EXPECT_TRUE(Window::PerformUpdate()) << "files skipped at the user's word are no failure";
   MSetSetupSleepForTests(nullptr);
   std::string const question = "Could not rewrite file\n\n" + temp.At("inst/X.app/a.txt") +
                                "\n\n Do you want to try again? If you select \"No\", the installation will abort. If "
@@ -1721,6 +1722,25 @@ TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
   MXmlItem state;
   Saved(state);
   EXPECT_EQ(Text(state.GetSubItemAt(state.GetSubItemCount() - 1)->GetAttribute(MString("name"), MString())), "P1");
+}
+
+// A run whose update the disk did not take tells its caller that it failed (the program's status
+// says so), after the box that names the write.
+TEST_F(WorkerTest, TheWorkersUpdateTheDiskDidNotTakeTellsTheCallerThatTheRunFailed) {
+  Serve4("", Archive(Header("")));
+  window.reset();
+  MSetFileWriteFailureForTests([](MString const& path) { return Text(path).ends_with("/a.txt"); });
+  Window* run = nullptr;
+  TickP1AndProcess(run);
+  AwaitBoxes(1);
+  Answer(0);
+  bool const done = Window::PerformUpdate();
+  MSetFileWriteFailureForTests(nullptr);
+  EXPECT_FALSE(done);
+  std::vector<std::string> const texts = Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].rfind("Error writing to file \"" + temp.At("inst/X.app/a.txt") + "\". Probably disk full.", 0), 0u)
+      << texts[0];
 }
 
 }  // namespace

@@ -564,5 +564,41 @@ TEST_F(E2EInstallationFolderTest, TheBrowseDialogChangesFoldersWithTheUsersRight
   }
 }
 
+// Elevated for the user, a folder among another user's that the user may not change (in their
+// private home) is refused on the folder page in words that name only what the user may see:
+// nothing is asked about the items there and nothing is made, also where the folder holds items.
+TEST_F(E2EInstallationFolderTest, AFolderInAnotherUsersPrivateHomeIsRefusedBeforeAnythingIsAskedOrMade) {
+  std::string const emptied = "\x04" + std::string(400, '\x08');
+  std::string const refusal =
+      "\"\"/Users/victim\" is a folder you may not change. Please choose a folder of your own.\" buttons Close";
+  auto objects = [&] {
+    std::string text;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(harness_.Host("/Users/victim")))
+      text += entry.path().string().substr(harness_.Host("").size()) + "\n";
+    return text;
+  };
+  std::string const bundle = InstallerBundle();
+  for (char const* folder : {"/Users/victim/Demo", "/Users/victim/Library"}) {
+    std::filesystem::remove_all(harness_.Host("/Users/victim"));
+    temp_.WriteFile("root/Users/victim/Library/Preferences/secret.plist", "the victim's");
+    for (char const* made : {"/Users/victim", "/Users/victim/Library", "/Users/victim/Library/Preferences"}) {
+      ASSERT_EQ(chown(harness_.Host(made).c_str(), 4322, 4322), 0);
+      ASSERT_EQ(chmod(harness_.Host(made).c_str(), 0700), 0);
+    }
+    std::string const before = objects();
+    e2e::Result const r = harness_.Wait(Start(
+        bundle, "run",
+        std::string(Wizard) + "components | click | Next\n" + Wizard + "directories | type | destination | \"" +
+            emptied + folder + "\"\n" + Wizard + "directories | click | Next\nbox already holds | answer | Button0\n" +
+            "box may not change | answer | Button0\n" + Wizard + "directories | stop\n"));
+    std::string const transcript = Transcript("run");
+    EXPECT_EQ(r.status, 0) << folder << r.errors << transcript;
+    EXPECT_EQ(e2e::Occurrences(transcript, refusal), 1) << folder << transcript;
+    EXPECT_EQ(e2e::Occurrences(transcript, "box \""), 1) << folder << ": no other box, no question\n" << transcript;
+    EXPECT_EQ(objects(), before) << folder;
+    EXPECT_FALSE(There("/Applications/Demo")) << folder;
+  }
+}
+
 }  // namespace
 }  // namespace e2einstallationfoldertest

@@ -249,7 +249,7 @@ TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
   ownAll(0);
   ASSERT_EQ(lchown((folder + "/setup.state").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
   e2e::Result r = RunElevated(copy, rules);
-  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.status, 255) << r.errors;  // a removal that left installed items failed
   std::string transcript = Transcript();
   EXPECT_NE(transcript.find("\"" + std::string(NotRemoved) +
                             "<p><p>These items that the record names could not be removed with the rights of "
@@ -474,7 +474,7 @@ TEST_F(E2EUninstallTest, RoadsInAndAnEditedState) {
   state.Save(Utf8(statePath), 0, MString("utf-8"));
   ASSERT_EQ(chown(statePath.c_str(), e2e::TesterUid, e2e::TesterUid), 0);
   r = RunElevated(Installed, "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n");
-  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.status, 255) << r.errors;
   for (char const* kept : {"root/Applications/Other/x.txt", "root/Applications/Other/d/y.txt",
                            "root/System/Library/Keep/z.txt", "root/Users/Shared/outside/keep.txt",
                            "root/Applications/Demo/a.txt", "root/Applications/Demo/setup.state"})
@@ -505,7 +505,7 @@ TEST_F(E2EUninstallTest, WithoutAdministratorRightsTheRemovalIsTheUsersNotTheLoc
   auto shown = [&] { return temp_.Present("root" + transcript) ? temp_.ReadFile("root" + transcript) : std::string(); };
 
   e2e::Result r = runAsTheUser("window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n");
-  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.status, 255) << r.errors;
   EXPECT_EQ(shown().find("Could not acquire lock."), std::string::npos) << shown();
   EXPECT_NE(shown().find("window uninstaller \"Uninstaller\""), std::string::npos) << shown();
   // What stays is named in the user's terms, a.txt among it.
@@ -584,7 +584,7 @@ TEST_F(E2EUninstallTest, ARecordTheUserReplacedRemovesOnlyWhatTheUserCould) {
   e2e::Result const r =
       RunElevated("/Applications/Mine/setup.app",
                   "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n");
-  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.status, 255) << r.errors;
   EXPECT_EQ(temp_.ReadFile("root/Applications/Mine/sys/data.txt"), "root's") << Transcript();
   EXPECT_TRUE(Gone("/Applications/Mine/a.txt")) << Transcript();
   EXPECT_EQ(Transcript().find("has been completed"), std::string::npos) << Transcript();
@@ -634,7 +634,7 @@ TEST_F(E2EUninstallTest, ALinkedRecordIsNotTheInstallations) {
     ASSERT_EQ(link(harness_.Host("/Library/Keep/setup.state").c_str(), state.c_str()), 0);
     if (row.installedOver) Install();
     e2e::Result const r = RunElevated(Installed, rules);
-    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.status, row.installedOver ? 0 : 255) << r.errors;  // over it, the record is the installation's own
     EXPECT_EQ(temp_.ReadFile("root" + row.named), "root's") << Transcript();
     EXPECT_EQ(temp_.ReadFile("root/Library/Keep/setup.state"), elsewhere);
     // The box says whose the record may be, and asks nobody to delete what it names.
@@ -732,7 +732,7 @@ TEST_F(E2EUninstallTest, RootsOwnRunTakesTheRecordAtItsWritersWord) {
     e2e::Result const r = RunAsRootItself(row.folder + "/setup.app",
                                           "window uninstaller | click | Uninstall\nbox Uninstallation | answer | "
                                           "Button0\n");
-    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.status, row.completes ? 0 : 255) << r.errors;
     EXPECT_EQ(temp_.ReadFile("root/Applications/Other/x.txt"), "other") << Transcript();
     EXPECT_EQ(temp_.ReadFile("root/System/Library/Keep/z.txt"), "system");
     EXPECT_EQ(temp_.ReadFile("root/etc2/passwd"), "root:x:0:0::/:/bin/sh\n");
@@ -786,22 +786,30 @@ TEST_F(E2EUninstallTest, AUsersInstallationOverTheirOwnKeepsTheEarlierRecord) {
 
 namespace {
 
-// A state that does not load shows its box and no uninstaller; one without a name is the start-up's
-// general failure.
+// A state that does not load shows its box and no uninstaller, and the run's status says it failed;
+// one planted far past what a record may be (a sparse file) is refused unread, saying why. One
+// without a name is the start-up's general failure.
 TEST_F(E2EUninstallTest, StatesThatCannotServe) {
   std::string const bundle = harness_.MakeBundle("/Applications/X", "setup", M_SETUP_PROGRAM);
   struct Case {
     char const* state;
+    std::uintmax_t size;  // 0: as written
     char const* box;
+    int status;
   } const cases[] = {
-      {"<setup name=\"X\"", "Sorry. The software definition file has not been found."},
-      {"<setup mainpath=\"/Applications/X\" adminrights=\"1\"/>",
-       "There are no installer data availble. The installer is probably corrupt, please download it again."},
+      {"<setup name=\"X\"", 0, "Sorry. The software definition file has not been found.", 255},
+      {"<setup name=\"X\" mainpath=\"/Applications/X\" adminrights=\"1\">", 256u << 20,
+       "The record of the installation, /Applications/X/setup.state, is larger than a record can be (32 MB at most), "
+       "so it was not read.",
+       255},
+      {"<setup mainpath=\"/Applications/X\" adminrights=\"1\"/>", 0,
+       "There are no installer data availble. The installer is probably corrupt, please download it again.", 0},
   };
   for (Case const& c : cases) {
     temp_.WriteFile("root/Applications/X/setup.state", c.state);
+    if (c.size > 0) std::filesystem::resize_file(harness_.Host("/Applications/X/setup.state"), c.size);
     e2e::Result const r = RunElevated(bundle, "box " + std::string(c.box).substr(0, 20) + " | answer | Button0\n");
-    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.status, c.status) << r.errors;
     EXPECT_NE(Transcript().find("\"" + std::string(c.box) + "\" buttons Close"), std::string::npos) << Transcript();
     EXPECT_EQ(Transcript().find("window uninstaller"), std::string::npos) << Transcript();
   }

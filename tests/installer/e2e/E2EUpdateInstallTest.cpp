@@ -426,7 +426,7 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
                               {"/updmac/?op=getupdate&updatename=fix3",
                                Reply(Ok(Archive("<files>" + File("u3.txt", "three") + "</files>")))}});
     e2e::Result const r = RunUpdate(row.rules);
-    EXPECT_EQ(r.status, 0) << row.name << r.errors << Transcript();
+    EXPECT_EQ(r.status, row.time.empty() ? 255 : 0) << row.name << r.errors << Transcript();  // failed, unrecorded
     EXPECT_EQ(Gets(server), row.gets) << row.name;
     std::vector<std::string> const boxes = Boxes();
     ASSERT_EQ(boxes.size(), row.boxes.size()) << row.name << Transcript();
@@ -618,7 +618,7 @@ TEST_F(E2EUpdateInstallTest, AUsersRunWithoutRightsOnRootsInstallationIsToldAndW
                                        {e2e::PathWithPkexec, "HOME=/Users/tester", "MSETUP_SCRIPT=/Users/tester/script"},
                                        30000);
     std::string const shown = temp_.Present("root" + transcript) ? temp_.ReadFile("root" + transcript) : std::string();
-    EXPECT_EQ(r.status, 0) << row.name << r.errors << shown;
+    EXPECT_EQ(r.status, 255) << row.name << r.errors << shown;
     EXPECT_EQ(e2e::Occurrences(shown, refusal), 1) << row.name << "\n" << shown;
     EXPECT_EQ(e2e::Occurrences(shown, "box \""), 2) << row.name << ": the relaunch's and the refusal's\n" << shown;
     for (char const* other : {"Could not", "try again", "successfully"})
@@ -686,7 +686,7 @@ TEST_F(E2EUpdateInstallTest, AnElevatedUpdateChangesNothingItsRecordsUserCouldNo
     // The user's rights cannot change root's file: asked to try again, the user aborts.
     e2e::Result const r =
         RunUpdate(Listed() + "click | Process\nbox try again? | answer | No\nbox . | answer | Button0\n");
-    EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+    EXPECT_EQ(r.status, row.box == Success ? 0 : 255) << r.errors << Transcript();
     std::vector<std::string> const boxes = Boxes();
     ASSERT_FALSE(boxes.empty()) << Transcript();
     if (row.box.empty()) {
@@ -774,7 +774,7 @@ TEST_F(E2EUpdateInstallTest, RootsOwnRunTakesTheRecordAtItsWritersWord) {
                                        {"PATH=/usr/bin:/bin", "HOME=/var/root", "PKEXEC_UID=0", "SUDO_UID=4321",
                                         "MSETUP_SCRIPT=" + temp_.At("script")},
                                        30000);
-    EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+    EXPECT_EQ(r.status, 255) << r.errors << Transcript();
     EXPECT_NE(Transcript().find("window updateinstaller"), std::string::npos) << Transcript();
     if (row.box.empty())
       EXPECT_EQ(Transcript().find(Success), std::string::npos) << Transcript();
@@ -927,7 +927,7 @@ TEST_F(E2EUpdateInstallTest, RootsOwnRunOverRootsRecordStartsOnlyWhatRootAloneCo
       temp_.WriteFile("root/Applications/Demo/bin/idtool", "#!/bin/sh\n" + tool);
       ASSERT_EQ(chmod(harness_.Host("/Applications/Demo/bin/idtool").c_str(), 0755), 0);
       e2e::Result const r = RunRoad(row.road, package, row.execute);
-      EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+      EXPECT_EQ(r.status, row.refusal.empty() ? 0 : 255) << r.errors << Transcript();
       EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/u1.txt"), "one") << Transcript();
       EXPECT_EQ(Present("/Sentinel/ran") ? temp_.ReadFile("root/Sentinel/ran") : "", row.ran) << Transcript();
       if (!row.refusal.empty()) {

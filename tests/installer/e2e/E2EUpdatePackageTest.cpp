@@ -143,7 +143,9 @@ TEST_F(E2EUpdatePackageTest, TheInstallationIsAskedForDeclinedOrNotFound) {
     if (row.registered) Register();
     Package(row.root, row.time);
     e2e::Result const r = Run(row.rules);
-    EXPECT_EQ(r.status, 0) << row.name << r.errors << Transcript();
+    // A package left uninstalled, but at the user's no to a reinstall, is a failed run.
+    bool const done = row.installed || row.name == "the same time again, declined";
+    EXPECT_EQ(r.status, done ? 0 : 255) << row.name << r.errors << Transcript();
     EXPECT_FALSE(r.timedOut) << row.name;
     for (std::string const& text : row.boxes) EXPECT_EQ(Count(text), 1) << row.name << ": " << text << Transcript();
     EXPECT_EQ(Count("box \""), static_cast<int>(row.boxes.size())) << row.name << Transcript();

@@ -128,30 +128,31 @@ TEST_F(E2EUpdateTest, EveryFailureOfTheSearchIsOneBoxThroughTheUpdateButton) {
     std::vector<LoopbackServer::Step> script;  // none: nothing listens
     std::string text;
     std::size_t requests;
+    int status;  // a search that failed says so in the program's status
   } const rows[] = {
-      {"no address and no id", "", {}, "Sorry. This software does not support automatic updates.", 0},
+      {"no address and no id", "", {}, "Sorry. This software does not support automatic updates.", 0, 255},
       {"nothing new", " updateaddress=\"127.0.0.1/upd\" time=\"2030-01-02 03:04:05\"",
        {Reply("HTTP/1.0 200 OK\r\n\r\n<i><update name=\"U\" time=\"2030-01-02 03:04:05\" size=\"1\"/></i>")},
-       "No updates or packages are available at the moment.", 1},
+       "No updates or packages are available at the moment.", 1, 0},
       {"404", " updateaddress=\"127.0.0.1/upd\"", {Reply("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")},
-       "Could not download a file from the update server.", 1},
+       "Could not download a file from the update server.", 1, 255},
       {"six redirects", " updateaddress=\"127.0.0.1/upd\"", std::vector<LoopbackServer::Step>(6, redirect),
-       "Could not download a file from the update server.", 6},
+       "Could not download a file from the update server.", 6, 255},
       {"not xml", " updateaddress=\"127.0.0.1/upd\"", {Reply("HTTP/1.0 200 OK\r\n\r\nnot xml")},
-       "Could not connect the server. Please try again later.", 1},
+       "Could not connect the server. Please try again later.", 1, 255},
       {"no server", " updateaddress=\"127.0.0.1/upd\"", {},
        "Could not connect to the update server. The computer probably does not have internet access. Please check "
        "http://www.example.invalid for potential updates.",
-       0},
+       0, 255},
       {"status line without a space", " updateaddress=\"127.0.0.1/upd\"", {Reply("HTTP/1.0\r\n\r\n")},
-       "Invalid HTTP reply header line.", 1},
+       "Invalid HTTP reply header line.", 1, 255},
   };
   for (Row const& row : rows) {
     State(row.attributes);
     std::unique_ptr<LoopbackServer> server;
     if (!row.script.empty()) server = std::make_unique<LoopbackServer>(harness_.Listen(80), row.script);
     e2e::Result const r = RunUpdateButton("box " + row.text.substr(0, 20) + " | answer | Button0\n");
-    EXPECT_EQ(r.status, 0) << row.name << r.errors << Transcript();
+    EXPECT_EQ(r.status, row.status) << row.name << r.errors << Transcript();
     EXPECT_EQ(Count("box \""), 1) << row.name << Transcript();
     EXPECT_EQ(Count(row.text), 1) << row.name << Transcript();
     EXPECT_EQ(Count(GeneralFailure), 0) << row.name << Transcript();
@@ -162,7 +163,10 @@ TEST_F(E2EUpdateTest, EveryFailureOfTheSearchIsOneBoxThroughTheUpdateButton) {
   }
 }
 
-TEST_F(E2EUpdateTest, TheUpdateModeShowsFailuresAndTheRunEndsWell) {
+// The update mode's failures are each one box, never the general failure, and the program's
+// status says the run failed. A record planted far past what a record may be (a sparse file) is
+// refused unread, saying why.
+TEST_F(E2EUpdateTest, TheUpdateModeShowsFailuresAndItsStatusSaysSo) {
   struct Row {
     std::string name;
     bool listening;
@@ -175,15 +179,20 @@ TEST_F(E2EUpdateTest, TheUpdateModeShowsFailuresAndTheRunEndsWell) {
        "http://www.example.invalid for potential updates."},
       // The uninstaller needs "mainpath" itself: only this mode reaches the update manager's text.
       {"no mainpath", false, "", "Software definition file has not been found. Please reinstall the application."},
+      {"a record of 256 MiB", false, "",
+       "The record of the installation, /Applications/Demo/setup.state, is larger than a record can be (32 MB at "
+       "most), so it was not read."},
   };
   for (Row const& row : rows) {
     if (row.name == "no mainpath")
       temp_.WriteFile("root/Applications/Demo/setup.state", "<setup name=\"Demo Product\" updateaddress=\"127.0.0.1/upd\"/>");
+    if (row.name == "a record of 256 MiB")
+      std::filesystem::resize_file(harness_.Host("/Applications/Demo/setup.state"), 256u << 20);
     std::unique_ptr<LoopbackServer> server;
     if (row.listening)
       server = std::make_unique<LoopbackServer>(harness_.Listen(80), std::vector<LoopbackServer::Step>{Reply(row.reply)});
     e2e::Result const r = RunUpdate("box " + row.text.substr(0, 30) + " | answer | Button0\n");
-    EXPECT_EQ(r.status, 0) << row.name << r.errors << Transcript();
+    EXPECT_EQ(r.status, 255) << row.name << r.errors << Transcript();
     EXPECT_EQ(Count(row.text), 1) << row.name << Transcript();
     EXPECT_EQ(Count(GeneralFailure), 0) << row.name << Transcript();
     EXPECT_EQ(Count("script ran dry"), 0) << row.name << Transcript();
