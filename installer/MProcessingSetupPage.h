@@ -28,7 +28,8 @@ public:
   ~MProcessingSetupPage() override;
 
   // Registers and creates the folders of the available "directory" items, listing in the record
-  // those it made; the first sets the main path, whose run lock is taken once it is there. A
+  // those it made; the first sets the main path, whose run lock is taken once it is there (without
+  // one, see MEarlierInstallation::FolderWithoutChoice). A
   // failing item but the main one is shown in an error box and the next follows. A refused
   // folder, a main folder that cannot be made or a lock held elsewhere stops it before it creates
   // anything more; RunPage then removes what it made and goes back to the folder page (the error
@@ -61,6 +62,8 @@ private:
   // folder made, in the run's journal once there is one.
   MString RefusalOf(MPointerList<MXmlItem> const& directories);
   bool MakeFolders(MPointerList<MXmlItem> const& directories);
+  // The main path made, as the run's folder, and its lock taken; false when the lock is not had.
+  bool MakeMainFolder();
   void JournalFolder(MString const& folder);
   // Steps 1 to 6 of the installation, one transaction; failures undo it and throw.
   void Install();

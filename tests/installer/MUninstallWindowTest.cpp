@@ -24,6 +24,7 @@
 #include "core/MError.h"
 #include "core/MEventBase.h"
 #include "installer/MRunLock.h"
+#include "installer/MSetupApplication.h"
 #include "installer/MSetupConfig.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MSetupTransaction.h"
@@ -1272,6 +1273,38 @@ TEST_F(StoppedUninstallTest, AnUninstallationStoppedNearItsEndIsFinishedByTheNex
       ExpectWhole(row.step == static_cast<int>(Step::RegistryEntry));
     }
   }
+}
+
+// The refresh of the installer copy ("updatesetup") that finds an uninstallation stopped near its
+// end finishes it under the installation's lock and then writes nothing: no uninstaller is left
+// in a folder that holds no installation, and the registry no longer names the folder.
+TEST_F(StoppedUninstallTest, ARefreshOverAStoppedUninstallationWritesNoCopy) {
+  using Step = MUninstallWindow::LastStep;
+  static int stopAt;
+  static int sleeps;
+  sleeps = 0;
+  MSetSetupSleepForTests([](int) { ++sleeps; });
+  temp.WriteFile("dl/updatesetup.app/Contents/MacOS/setup.bin", "new program");
+  for (Step const step : {Step::Record, Step::Copy, Step::Lock}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    InstallWithData();
+    stopAt = static_cast<int>(step);
+    std::string const child = MRunInChild([this] {
+      MSetUninstallStepForTests([](int at) {
+        if (at == stopAt) _exit(0);
+      });
+      Click("Uninstall");
+      Answer(0);
+      Run(main + "/setup.app", {"root"});
+      return std::string("not stopped");
+    });
+    ASSERT_EQ(child, "");
+    MRefreshInstallerCopy(temp.M("dl/updatesetup.app"), Utf8(main));
+    EXPECT_TRUE(Gone("Applications/Demo")) << "no copy, nor anything else of the installation";
+    EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
+  }
+  MSetSetupSleepForTests(nullptr);
+  EXPECT_EQ(sleeps, 0) << "nothing failed";
 }
 
 // A fresh installation stopped before its record stood left its files, its copy, its lock and its
