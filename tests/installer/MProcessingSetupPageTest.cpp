@@ -274,6 +274,36 @@ TEST_F(ProcessingPageTest, ProductsWithoutAFolderNeverTakeEachOthersPlace) {
   }
 }
 
+// Where the data folder holds another product's installation and no folder of the product's own
+// can stand beside it (its name names none, or another product's installation stands there), the
+// installation ends on the error page naming why, and nothing is written.
+TEST_F(ProcessingPageTest, AProductWithoutAFolderOfItsOwnIsNotInstalledOverAnother) {
+  struct Row {
+    char const* product;
+    char const* elsewhere;  // a record of "Gamma" below the data folder, or null
+    char const* told;       // after the folder, which the text shows broken into lines
+  } const rows[] = {
+      {"AC/DC", nullptr,
+       "\" holds the installation of Alpha Tool, and the installation name of AC/DC names no folder of its own "
+       "inside it, so Setup does not install AC/DC."},
+      {"Beta Tool", "/BetaTool",
+       "\" holds the installation of Gamma. Setup does not install Beta Tool into another product's folder: please "
+       "choose another folder."},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.product);
+    std::filesystem::remove_all(temp.At("root"));
+    Wizard("<setup name=\"Alpha Tool\"/>");
+    if (row.elsewhere) temp.WriteFile(std::string(Global) + row.elsewhere + "/setup.state", "<setup name=\"Gamma\"/>");
+    enginetest::Tree const before = enginetest::Snapshot(temp.At(Global));
+    boxes.clear();
+    auto window = Wizard(std::string("<setup name=\"") + row.product + "\"/>");
+    ASSERT_EQ(window->currentPage, window->errorPage);
+    EXPECT_NE(ErrorPageText(*window).find(row.told), std::string::npos) << ErrorPageText(*window);
+    EXPECT_EQ(enginetest::Snapshot(temp.At(Global)), before);
+  }
+}
+
 TEST_F(ProcessingPageTest, CurrentPathsOfEnabledGroupsAndCopies) {
   auto window = Wizard(R"(<setup name="P">
       <files enabled="1" destination="{T}/one" destinationmac="{T}/mac"/>
