@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/MDateTime.h"
-#include "core/MException.h"
 #include "core/MError.h"
+#include "core/MException.h"
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
@@ -367,7 +367,8 @@ MString FolderWithoutChoice(MXmlItem const& definition) {
   std::string resolved;
   if (MRecordTrust::Resolve(shared, resolved)) {
     MRecordTrust::RegistryAnswer const named = MRecordTrust::AskRegistry(key, resolved, MRootOwnership::RunWriters());
-    if ((named.cause == MRecordTrust::RegistryAnswer::Names || named.cause == MRecordTrust::RegistryAnswer::Elsewhere) &&
+    if ((named.cause == MRecordTrust::RegistryAnswer::Names ||
+         named.cause == MRecordTrust::RegistryAnswer::Elsewhere) &&
         !named.path.IsEmpty() && named.path[0].code == '/' &&
         JudgeRecordIn(definition, named.path).kind == RecordInFolder::Same)
       return named.path;
@@ -376,9 +377,12 @@ MString FolderWithoutChoice(MXmlItem const& definition) {
   if (there.kind != RecordInFolder::Other) return shared;
   if (!MFile::IsValidEntryName(key)) {
     MString const name = MSetupDefinition::GetRequired(definition, MString("name"));
-    MThrowText(
-        MStringFormatter(MTranslated(MNoOwnFolderText)).arg(MShownFolder(shared)).arg(there.product).arg(name).arg(name),
-        0);
+    MThrowText(MStringFormatter(MTranslated(MNoOwnFolderText))
+                   .arg(MShownFolder(shared))
+                   .arg(there.product)
+                   .arg(name)
+                   .arg(name),
+               0);
   }
   return MPathFormat<0>::AppendPath(shared, key);
 }

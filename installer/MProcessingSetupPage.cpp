@@ -131,7 +131,8 @@ MString MProcessingSetupPage::RefusalOf(MPointerList<MXmlItem> const& directorie
       if (mainFolder) {
         problem = MInstallationFolderProblem(path);
         if (problem.IsEmpty())
-          problem = MEarlierInstallation::OtherProductRefusal(MEarlierInstallation::JudgeRecordIn(root, path), path, root);
+          problem =
+              MEarlierInstallation::OtherProductRefusal(MEarlierInstallation::JudgeRecordIn(root, path), path, root);
       }
       if (!problem.IsEmpty()) return problem;
       mainFolder = false;
@@ -147,7 +148,7 @@ MString MProcessingSetupPage::RefusalOf(MPointerList<MXmlItem> const& directorie
   return MString();
 }
 
-bool MProcessingSetupPage::MakeFolders(MPointerList<MXmlItem> const& directories) {
+void MProcessingSetupPage::MakeFolders(MPointerList<MXmlItem> const& directories) {
   MSetupWindow& window = GetSetupWindow();
   MXmlItem& root = window.GetDefinition();
   bool first = true;
@@ -167,7 +168,7 @@ bool MProcessingSetupPage::MakeFolders(MPointerList<MXmlItem> const& directories
       window.AddPathMacro(GetRequired(directory, MString("id")), path);
       if (main) {
         // The other folders are made only by the run that holds the lock.
-        if (!MakeMainFolder()) return true;
+        if (!MakeMainFolder()) return;
         continue;
       }
       MMadeFolders::Make(path, root, [this](MString const& folder) { JournalFolder(folder); });
@@ -175,30 +176,30 @@ bool MProcessingSetupPage::MakeFolders(MPointerList<MXmlItem> const& directories
       // Without its main folder the installation does not start: nothing more is made.
       if (main) {
         refusal_ = e.message;
-        return true;
+        return;
       }
       MShowError(MContent(e.message, MContent::SingleLine), this);
     }
   }
-  if (!first) return false;
+  if (!first) return;
   // No folder was chosen: the product's own place among those installed without one, never
   // another product's, whose installation would no longer be its own.
   try {
     mainPath = MEarlierInstallation::FolderWithoutChoice(root);
     refusal_ =
         MEarlierInstallation::OtherProductRefusal(MEarlierInstallation::JudgeRecordIn(root, mainPath), mainPath, root);
-    return !refusal_.IsEmpty() || !MakeMainFolder();
+    if (refusal_.IsEmpty()) MakeMainFolder();
   } catch (MException& e) {
     refusal_ = e.message;
-    return true;
   }
 }
 
 bool MProcessingSetupPage::MakeMainFolder() {
   // The main folder appears with the run's lock file and journal in it: a run stopped before it
   // took the lock leaves no empty folder that the next run would take for the user's.
-  MMadeFolders::Make(mainPath, GetSetupWindow().GetDefinition(), [this](MString const& folder) { JournalFolder(folder); },
-                     MInstallationRecord::PathIn(mainPath));
+  MMadeFolders::Make(
+      mainPath, GetSetupWindow().GetDefinition(), [this](MString const& folder) { JournalFolder(folder); },
+      MInstallationRecord::PathIn(mainPath));
   return mayWrite_ = TakeLock();
 }
 

@@ -103,8 +103,9 @@ void MFinishStoppedRun(MFileLock& lock, MString const& stateFile, std::vector<MS
   bool shortOfMemory = false;
   bool handedOver = false;
   MString refused;
-  std::vector<MString> kept = MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile), {}, &shortOfMemory,
-                                                         &refused, definition, 0, madeByStoppedRun ? &handedOver : nullptr);
+  std::vector<MString> kept =
+      MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile), {}, &shortOfMemory, &refused, definition, 0,
+                                 madeByStoppedRun ? &handedOver : nullptr);
   // A journal not judged is no journal done with: this run may not write over it.
   if (shortOfMemory) refused = MTranslated("Out of memory.");
   if (!refused.IsEmpty()) {

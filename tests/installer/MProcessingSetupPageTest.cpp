@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "core/MEventBase.h"
 #include "WizardTestPages.h"
+#include "core/MEventBase.h"
 #include "installer/MDirectorySetupPage.h"
 #include "installer/MInfoSetupPage.h"
 #include "installer/MInstallationFolder.h"
@@ -212,7 +212,8 @@ TEST_F(ProcessingPageTest, ProductsWithoutAFolderNeverTakeEachOthersPlace) {
     char const* what;
     std::vector<Step> steps;
   } const rows[] = {
-      {"a second product", {{"Alpha Tool", ""}, {"Beta Tool", "/BetaTool"}, {"Beta Tool", nullptr}, {"Alpha Tool", nullptr}}},
+      {"a second product",
+       {{"Alpha Tool", ""}, {"Beta Tool", "/BetaTool"}, {"Beta Tool", nullptr}, {"Alpha Tool", nullptr}}},
       {"the product over itself", {{"Alpha Tool", ""}, {"Alpha Tool", ""}, {"Alpha Tool", nullptr}}},
       {"the folder the registry names",
        {{"Beta Tool", ""},
