@@ -336,14 +336,9 @@ MDirectorySetupPage::ItemsAnswer MDirectorySetupPage::AskAboutItemsIn(MString co
   // updated or removed. A record anyone else could have written decides nothing: the folder then
   // counts by its items, as with any file they could put there.
   MEarlierInstallation::RecordInFolder const record = MEarlierInstallation::JudgeRecordIn(definition, folder);
-  if (record.kind == MEarlierInstallation::RecordInFolder::Other) {
-    MShowError(MContent(MStringFormatter(MTranslated(MOtherProductFolderText))
-                            .arg(MShownFolder(folder))
-                            .arg(record.product)
-                            .arg(GetRequired(definition, MString("name")))
-                            .GetString(),
-                        MContent::SingleLine),
-               this);
+  MString const refusal = MEarlierInstallation::OtherProductRefusal(record, folder, definition);
+  if (!refusal.IsEmpty()) {
+    MShowError(MContent(refusal, MContent::SingleLine), this);
     return ItemsAnswer::Back;
   }
   // The product's own installation there is changed in its place: what is its is known. A journal

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "core/MDateTime.h"
+#include "core/MError.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslator.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MInstallationRecord.h"
 #include "installer/MRecordTrust.h"
@@ -22,6 +25,7 @@
 #include "io/MFileStream.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
+#include "io/MSystemPath.h"
 #include "io/MXmlItem.h"
 
 namespace MEarlierInstallation {
@@ -344,6 +348,43 @@ RecordInFolder JudgeRecordIn(MXmlItem const& definition, MString const& folder) 
   } catch (std::bad_alloc&) {
   }
   return found;
+}
+
+MString OtherProductRefusal(RecordInFolder const& record, MString const& folder, MXmlItem const& definition) {
+  if (record.kind != RecordInFolder::Other) return MString();
+  return MStringFormatter(MTranslated(MOtherProductFolderText))
+      .arg(MShownFolder(folder))
+      .arg(record.product)
+      .arg(MSetupDefinition::GetRequired(definition, MString("name")))
+      .GetString();
+}
+
+MString FolderWithoutChoice(MXmlItem const& definition) {
+  MString const key = MInstallationKey(definition);
+  MString const shared = MFile::SystemPath::Get(MFile::SystemPath::Data);
+  // Only a registry that nobody but the run's writers could have written names the folder, and
+  // only the product's own record there makes it the product's.
+  std::string resolved;
+  if (MRecordTrust::Resolve(shared, resolved)) {
+    MRecordTrust::RegistryAnswer const named = MRecordTrust::AskRegistry(key, resolved, MRootOwnership::RunWriters());
+    if ((named.cause == MRecordTrust::RegistryAnswer::Names ||
+         named.cause == MRecordTrust::RegistryAnswer::Elsewhere) &&
+        !named.path.IsEmpty() && named.path[0].code == '/' &&
+        JudgeRecordIn(definition, named.path).kind == RecordInFolder::Same)
+      return named.path;
+  }
+  RecordInFolder const there = JudgeRecordIn(definition, shared);
+  if (there.kind != RecordInFolder::Other) return shared;
+  if (!MFile::IsValidEntryName(key)) {
+    MString const name = MSetupDefinition::GetRequired(definition, MString("name"));
+    MThrowText(MStringFormatter(MTranslated(MNoOwnFolderText))
+                   .arg(MShownFolder(shared))
+                   .arg(there.product)
+                   .arg(name)
+                   .arg(name),
+               0);
+  }
+  return MPathFormat<0>::AppendPath(shared, key);
 }
 
 }  // namespace MEarlierInstallation

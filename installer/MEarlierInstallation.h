@@ -74,4 +74,16 @@ struct RecordInFolder {
 };
 RecordInFolder JudgeRecordIn(MXmlItem const& definition, MString const& folder);
 
+// What refuses a main folder that holds another product's installation (record, as JudgeRecordIn
+// found it there), naming that product; empty when record is not another product's. Installed
+// over, that product could no longer be removed or updated as itself.
+MString OtherProductRefusal(RecordInFolder const& record, MString const& folder, MXmlItem const& definition);
+
+// The main folder of an installation whose definition makes no folder available: the one the
+// registry of installations names for the product, where the product's own record stands; else
+// the shared data folder, unless another product's record stands there; else a folder of the
+// product's own inside it, named by its registry key (the registry names it, and every reader
+// follows the registry). Throws an MException saying why when the key names no such folder.
+MString FolderWithoutChoice(MXmlItem const& definition);
+
 }  // namespace MEarlierInstallation

@@ -131,6 +131,11 @@ inline constexpr char const* MLinkNotFollowedText =
 inline constexpr char const* MOtherProductFolderText =
     "\"{0}\" holds the installation of {1}. Setup does not install {2} into another product's folder: please "
     "choose another folder.";
+// Where another product's installation ({1}) holds the shared data folder ({0}) and the name of
+// a product without a folder to choose ({2} and {3}) names no folder of its own inside it.
+inline constexpr char const* MNoOwnFolderText =
+    "\"{0}\" holds the installation of {1}, and the installation name of {2} names no folder of its own inside "
+    "it, so Setup does not install {3}.";
 // The question before installing into a folder that holds other items: {0} the folder, {1} the
 // product, {2} a folder for it inside.
 inline constexpr char const* MFolderHoldsItemsText =

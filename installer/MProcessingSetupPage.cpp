@@ -118,15 +118,7 @@ bool MProcessingSetupPage::Do(int) {
   MPointerList<MXmlItem> directories;
   MSetupDefinition::GetSubItems(root, MString("directory"), directories);
   refusal_ = RefusalOf(directories);
-  bool const stopped = !refusal_.IsEmpty() || MakeFolders(directories);
-  // Without directories the main path is the global data folder.
-  if (!stopped && !mayWrite_ && MFile::IsDirectory(mainPath)) {
-    try {
-      mayWrite_ = TakeLock();
-    } catch (MException& e) {
-      refusal_ = e.message;
-    }
-  }
+  if (refusal_.IsEmpty()) MakeFolders(directories);
   Initialize();
   return false;
 }
@@ -134,14 +126,22 @@ bool MProcessingSetupPage::Do(int) {
 MString MProcessingSetupPage::RefusalOf(MPointerList<MXmlItem> const& directories) {
   // A folder the folder page would refuse (a page that skipped itself records the defaults) is
   // refused before any folder is made.
-  // So is a main folder that cannot be made; another one is told when it is made, as before.
+  // So is a main folder that cannot be made, or holds another product's installation; another
+  // folder is told when it is made, as before.
+  MXmlItem const& root = GetSetupWindow().GetDefinition();
   bool mainFolder = true;
   for (int i = 0; i < directories.GetCount(); ++i) {
     MXmlItem& directory = *directories[i];
     if (GetInteger(directory, MString("Available"), 1) == 0 || !directory.HasAttribute(MString("path"))) continue;
     MString const path = directory.GetAttribute();
     if (!MIsRefusedInstallationFolder(path)) {
-      MString const problem = mainFolder ? MInstallationFolderProblem(path) : MString();
+      MString problem;
+      if (mainFolder) {
+        problem = MInstallationFolderProblem(path);
+        if (problem.IsEmpty())
+          problem =
+              MEarlierInstallation::OtherProductRefusal(MEarlierInstallation::JudgeRecordIn(root, path), path, root);
+      }
       if (!problem.IsEmpty()) return problem;
       mainFolder = false;
       continue;
@@ -156,7 +156,7 @@ MString MProcessingSetupPage::RefusalOf(MPointerList<MXmlItem> const& directorie
   return MString();
 }
 
-bool MProcessingSetupPage::MakeFolders(MPointerList<MXmlItem> const& directories) {
+void MProcessingSetupPage::MakeFolders(MPointerList<MXmlItem> const& directories) {
   MSetupWindow& window = GetSetupWindow();
   MXmlItem& root = window.GetDefinition();
   bool first = true;
@@ -174,22 +174,41 @@ bool MProcessingSetupPage::MakeFolders(MPointerList<MXmlItem> const& directories
       if (first) mainPath = path;
       first = false;
       window.AddPathMacro(GetRequired(directory, MString("id")), path);
-      // The main folder appears with the run's lock file and journal in it: a run stopped before
-      // it took the lock leaves no empty folder that the next run would take for the user's.
-      MMadeFolders::Make(path, root, [this](MString const& folder) { JournalFolder(folder); },
-                         main ? MInstallationRecord::PathIn(path) : MString());
-      // The other folders are made only by the run that holds the lock.
-      if (main && !(mayWrite_ = TakeLock())) return true;
+      if (main) {
+        // The other folders are made only by the run that holds the lock.
+        if (!MakeMainFolder()) return;
+        continue;
+      }
+      MMadeFolders::Make(path, root, [this](MString const& folder) { JournalFolder(folder); });
     } catch (MException& e) {
       // Without its main folder the installation does not start: nothing more is made.
       if (main) {
         refusal_ = e.message;
-        return true;
+        return;
       }
       MShowError(MContent(e.message, MContent::SingleLine), this);
     }
   }
-  return false;
+  if (!first) return;
+  // No folder was chosen: the product's own place among those installed without one, never
+  // another product's, whose installation would no longer be its own.
+  try {
+    mainPath = MEarlierInstallation::FolderWithoutChoice(root);
+    refusal_ =
+        MEarlierInstallation::OtherProductRefusal(MEarlierInstallation::JudgeRecordIn(root, mainPath), mainPath, root);
+    if (refusal_.IsEmpty()) MakeMainFolder();
+  } catch (MException& e) {
+    refusal_ = e.message;
+  }
+}
+
+bool MProcessingSetupPage::MakeMainFolder() {
+  // The main folder appears with the run's lock file and journal in it: a run stopped before it
+  // took the lock leaves no empty folder that the next run would take for the user's.
+  MMadeFolders::Make(
+      mainPath, GetSetupWindow().GetDefinition(), [this](MString const& folder) { JournalFolder(folder); },
+      MInstallationRecord::PathIn(mainPath));
+  return mayWrite_ = TakeLock();
 }
 
 void MProcessingSetupPage::JournalFolder(MString const& folder) {

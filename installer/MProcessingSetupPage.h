@@ -28,11 +28,12 @@ public:
   ~MProcessingSetupPage() override;
 
   // Registers and creates the folders of the available "directory" items, listing in the record
-  // those it made; the first sets the main path, whose run lock is taken once it is there. A
-  // failing item but the main one is shown in an error box and the next follows. A refused
-  // folder, a main folder that cannot be made or a lock held elsewhere stops it before it creates
-  // anything more; RunPage then removes what it made and goes back to the folder page (the error
-  // page when there is none to show). Never skips.
+  // those it made; the first sets the main path (without one: MEarlierInstallation::
+  // FolderWithoutChoice), whose run lock is taken once it is there. A failing item but the main
+  // one is shown in an error box and the next follows. A refused folder, a main folder that
+  // cannot be made or holds another product's installation, or a lock held elsewhere stops it
+  // before it creates anything more; RunPage then removes what it made and goes back to the
+  // folder page (the error page when there is none to show). Never skips.
   bool Do(int backwards) override;
   void RunPage() override;
   bool IsNextAvailable() override { return false; }
@@ -57,10 +58,12 @@ private:
   // A run that wrote nothing lets go of its lock (MLetGoOfLock) and of the folders it made.
   void LetGoOfMadeFolders();
   // The stages of Do: why the directories cannot be installed into (empty when they can), before
-  // any is made; the folders made, the lock taken with the main one (true: the run stops); a
-  // folder made, in the run's journal once there is one.
+  // any is made; the folders made, the lock taken with the main one (the run stops where
+  // refusal_ is set or mayWrite_ is not); a folder made, in the run's journal once there is one.
   MString RefusalOf(MPointerList<MXmlItem> const& directories);
-  bool MakeFolders(MPointerList<MXmlItem> const& directories);
+  void MakeFolders(MPointerList<MXmlItem> const& directories);
+  // The main path made, as the run's folder, and its lock taken; false when the lock is not had.
+  bool MakeMainFolder();
   void JournalFolder(MString const& folder);
   // Steps 1 to 6 of the installation, one transaction; failures undo it and throw.
   void Install();

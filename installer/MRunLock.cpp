@@ -11,8 +11,10 @@
 #include "core/MException.h"
 #include "core/MGuard.h"
 #include "core/MStringFormatter.h"
+#include "core/MTestSeam.h"
 #include "core/MTranslator.h"
 #include "installer/MInstallationRecord.h"
+#include "installer/MSetupTestSeam.h"
 #include "installer/MSetupTransaction.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
@@ -24,32 +26,19 @@
 
 namespace {
 
+struct LetGoStepSeam : MTestSeam<LetGoStepSeam, void (*)(int)> {};
+
+void AtLetGoStep(int step) {
+  if (auto const seam = LetGoStepSeam::Get()) seam(step);
+}
+
 bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupiedText,
                  std::vector<MString>* madeByStoppedRun, MXmlItem const* definition = nullptr) {
   MString const path = MInstallationNames::LockOf(stateFile);
   try {
     switch (lock.TryLock(path)) {
       case MFileLock::Outcome::Held:
-        // What a run stopped half way left is finished or undone before this one reads the state.
-        {
-          bool shortOfMemory = false;
-          bool handedOver = false;
-          MString refused;
-          std::vector<MString> kept =
-              MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile), {}, &shortOfMemory, &refused,
-                                         definition, 0, madeByStoppedRun ? &handedOver : nullptr);
-          // A journal not judged is no journal done with: this run may not write over it.
-          if (shortOfMemory) throw std::bad_alloc();
-          if (!refused.IsEmpty()) {
-            lock.Unlock();
-            MThrowText(refused, 0);
-          }
-          if (madeByStoppedRun) *madeByStoppedRun = std::move(kept);
-          // An uninstallation it finished leaves no record, and its entry names none (a download's
-          // state is no installation's).
-          MString const folder = MPathFormat<0>::ExtractPath(stateFile);
-          if (MFileSystem::IsSameText(MInstallationRecord::PathIn(folder), stateFile)) MForgetInstallationIn(folder);
-        }
+        MFinishStoppedRun(lock, stateFile, madeByStoppedRun, definition);
         return true;
       // A run without the right to make a file there (a user's run on root's installation) can
       // change nothing there either, so it goes on unlocked, as far as its rights reach.
@@ -109,6 +98,31 @@ bool IsRegistered(MString const& folder) {
 
 }  // namespace
 
+void MFinishStoppedRun(MFileLock& lock, MString const& stateFile, std::vector<MString>* madeByStoppedRun,
+                       MXmlItem const* definition) {
+  bool shortOfMemory = false;
+  bool handedOver = false;
+  MString refused;
+  std::vector<MString> kept =
+      MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile), {}, &shortOfMemory, &refused, definition, 0,
+                                 madeByStoppedRun ? &handedOver : nullptr);
+  // A journal not judged is no journal done with: this run may not write over it.
+  if (shortOfMemory) refused = MTranslated("Out of memory.");
+  if (!refused.IsEmpty()) {
+    lock.Unlock();
+    MThrowText(refused, 0);
+  }
+  if (madeByStoppedRun) *madeByStoppedRun = std::move(kept);
+  // An uninstallation it finished leaves no record, and its entry names none (a download's state
+  // is no installation's).
+  MString const folder = MPathFormat<0>::ExtractPath(stateFile);
+  if (MFileSystem::IsSameText(MInstallationRecord::PathIn(folder), stateFile)) MForgetInstallationIn(folder);
+}
+
+#if M_TEST_SEAMS
+void MSetLetGoStepForTests(void (*step)(int)) { LetGoStepSeam::Set(step); }
+#endif
+
 void MForgetInstallationIn(MString const& folder) {
   std::string wanted, named;
   if (!NormalizedFolder(folder, wanted) || MFile::Exists(MInstallationRecord::PathIn(folder)) || !IsRegistered(folder))
@@ -159,7 +173,9 @@ bool MTakeBackStoppedRun(MString const& folder, MXmlItem const* definition, std:
 void MLetGoOfLock(MFileLock& lock, MString const& stateFile) {
   // The lock file first, then the journal, which names the folders until they go.
   if (lock.IsLocked()) {
+    AtLetGoStep(0);
     lock.RemoveFile();
+    AtLetGoStep(1);
     MSetupTransaction::RemoveJournalAt(MSetupTransaction::JournalPath(stateFile));
   }
   lock.Unlock();

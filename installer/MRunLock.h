@@ -27,6 +27,13 @@ bool MTakeRunLock(MFileLock& lock, MString const& stateFile, std::vector<MString
 // uninstaller and the update manager change; another folder is no way out for them.
 bool MTakeInstallationLock(MFileLock& lock, std::vector<MString>* madeByStoppedRun = nullptr);
 
+// What MTakeRunLock does once it holds the lock: the run stopped half way there is finished or
+// undone, and where no record stands then, the registry's entries that name the folder go. A
+// journal that stays (this run may not write over it, or memory cannot judge it) lets go of the
+// lock and throws why.
+void MFinishStoppedRun(MFileLock& lock, MString const& stateFile, std::vector<MString>* madeByStoppedRun = nullptr,
+                       MXmlItem const* definition = nullptr);
+
 // A run stopped in the folder before its record stood (an installation) or after it went (an
 // uninstallation) is finished or undone, and the lock file that no record stands beside goes: all
 // only under the lock, so a run at work there now is left alone. The folders the stopped run made

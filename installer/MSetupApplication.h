@@ -101,7 +101,9 @@ void MCopyInstallerBundle(MString const& bundle, MString const& copy, MSetupTran
 // caller's when it holds it), and writes through that installation's journal: a refresh killed
 // half way is finished or undone by the next run that takes the lock, and an old file its commit
 // could not remove keeps the journal until that run removes it. Without the right to make the
-// lock file it goes on without the journal, which it could not make either. Another run holding
+// lock file it goes on without the journal, which it could not make either. Where no record
+// stands once the lock is held (a stopped uninstallation it finished there), nothing is written
+// and the registry's entries that name the folder go, as with any run's lock. Another run holding
 // the lock, or another user's item at its name, throws.
 void MReplaceInstallerCopy(MString const& bundle, MString const& copy);
 

@@ -148,10 +148,19 @@ void MReplaceInstallerCopy(MString const& bundle, MString const& copy) {
   switch (MFileLock::Outcome const outcome = lock.TryLock(MInstallationNames::LockOf(record))) {
     case MFileLock::Outcome::Held:
     case MFileLock::Outcome::NotPermitted: {
+      bool const held = outcome == MFileLock::Outcome::Held;
+      std::vector<MString> made;
+      if (held) MFinishStoppedRun(lock, record, &made);
+      // No installation stands here (a stopped uninstallation has just been finished): a copy would
+      // be an uninstaller of nothing. Nothing is written; the lock file, the journal and the
+      // folders the stopped run made go as that run would have removed them.
+      if (!MFile::Exists(record)) {
+        if (held) MLetGoOfStoppedRun(lock, record, made);
+        return;
+      }
       // A run that may not make the lock file may not make the journal beside it either: its
       // list stays in memory, as far as its rights reach.
-      MSetupTransaction transaction(outcome == MFileLock::Outcome::Held ? MSetupTransaction::JournalPath(record)
-                                                                         : MString());
+      MSetupTransaction transaction(held ? MSetupTransaction::JournalPath(record) : MString());
       MCopyInstallerBundle(bundle, copy, transaction);
       transaction.Commit();
       return;

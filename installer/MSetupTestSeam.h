@@ -41,3 +41,7 @@ void MSetUninstallStepForTests(void (*step)(int));
 // Test seam of the journal's reading: after each block a reader was fed, the function gets the
 // block's size and how many entries the reader keeps. Null takes it away. Test builds only.
 void MSetJournalReadForTests(void (*read)(std::size_t fed, std::size_t kept));
+
+// Test seam of a run's letting go of its lock (MLetGoOfLock): the function gets 0 before the lock
+// file goes and 1 before the journal goes. Null takes it away. Test builds only.
+void MSetLetGoStepForTests(void (*step)(int));

@@ -5,6 +5,7 @@
 
 #include "core/MError.h"
 #include "core/MTranslator.h"
+#include "installer/MEarlierInstallation.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MRecordTrust.h"
 #include "installer/MSetupApplication.h"
@@ -19,9 +20,9 @@
 
 namespace {
 
-// The folder the user picks until it holds an installation; empty when the user does not want to
-// look for one. Cancelling the choice throws.
-MString AskForInstallation() {
+// The folder the user picks until it holds an installation of the product; empty when the user
+// does not want to look for one. Cancelling the choice throws.
+MString AskForInstallation(MXmlItem const& definition) {
   if (!MShowYesNo(MContent(MTranslated("No installation has been found on this computer. Would you like to select the "
                                        "installation directory manually?"),
                            MContent::SingleLine),
@@ -33,6 +34,12 @@ MString AskForInstallation() {
     if (dialog->DoModal(MControl::KeepOwner()) == MModalValue::Cancel)
       MThrow(0, "Update installation has been cancelled.");
     MString const folder = dialog->Tree->GetPath(dialog->Tree->SelectedItem);
+    MString const refusal = MEarlierInstallation::OtherProductRefusal(
+        MEarlierInstallation::JudgeRecordIn(definition, folder), folder, definition);
+    if (!refusal.IsEmpty()) {
+      MShowError(MContent(refusal, MContent::SingleLine), nullptr);
+      continue;
+    }
     if (MFile::IsSoftwareInstallationPath(folder)) return folder;
     MShowError(
         MContent(MTranslated("Sorry, there is no installation present in specified directory."), MContent::SingleLine),
@@ -51,8 +58,13 @@ bool MSetupApplication::PerformUpdatingEXE() {
   try {
     folder = MFile::GetSoftwareInstallationPath(product);
   } catch (MException&) {
-    folder = AskForInstallation();
+    // Not found: the user is asked below.
   }
+  // A folder that holds another product's installation is not this product's, whatever names it:
+  // the update would change that installation as if it were its own.
+  if (folder.IsEmpty() ||
+      MEarlierInstallation::JudgeRecordIn(definition, folder).kind == MEarlierInstallation::RecordInFolder::Other)
+    folder = AskForInstallation(definition);
   // Without a folder the installation beside the package's bundle (the current folder) is used.
   if (!folder.IsEmpty()) MFile::SetCurrentPath(folder);
 

@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
 #include "WizardTestPages.h"
+#include "core/MEventBase.h"
 #include "installer/MDirectorySetupPage.h"
 #include "installer/MInfoSetupPage.h"
 #include "installer/MInstallationFolder.h"
@@ -194,6 +196,112 @@ TEST_F(ProcessingPageTest, TheFirstAvailableDirectoryIsTheMainPath) {
       EXPECT_EQ(temp.ReadFile("t/b/app/a.txt"), "hi") << row.name;
     }
     EXPECT_EQ(window->RunModal(), MModalValue::Ok) << row.name;
+  }
+}
+
+// Products whose definitions offer no folder never take each other's place in the data folder:
+// the first installs there, a second one into a folder of its own inside it (named by its
+// registry key), each stays where the registry names it when installed again, and each one's own
+// uninstaller removes it and nothing of the other.
+TEST_F(ProcessingPageTest, ProductsWithoutAFolderNeverTakeEachOthersPlace) {
+  struct Step {
+    char const* product;
+    char const* folder;  // where it goes, below the data folder; null: its uninstaller runs
+  };
+  struct Row {
+    char const* what;
+    std::vector<Step> steps;
+  } const rows[] = {
+      {"a second product",
+       {{"Alpha Tool", ""}, {"Beta Tool", "/BetaTool"}, {"Beta Tool", nullptr}, {"Alpha Tool", nullptr}}},
+      {"the product over itself", {{"Alpha Tool", ""}, {"Alpha Tool", ""}, {"Alpha Tool", nullptr}}},
+      {"the folder the registry names",
+       {{"Beta Tool", ""},
+        {"Alpha Tool", "/AlphaTool"},
+        {"Beta Tool", nullptr},
+        {"Alpha Tool", "/AlphaTool"},
+        {"Alpha Tool", nullptr}}},
+  };
+  MSetUninstallNoteAddressForTests(MString());
+  // The folder the registry names for the product, empty when none.
+  auto registered = [&](std::string const& key) {
+    MXmlItem registry;
+    registry.Load(temp.M(std::string(Global) + "/MInstallations.dat"));
+    MXmlItem* entry = registry.GetExistingSubItem(Utf8(key));
+    return entry ? Text(entry->GetAttribute(MString("path"), MString())) : std::string();
+  };
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    std::map<std::string, std::string> installed;  // product -> its folder
+    std::map<std::string, std::string> removed;
+    for (std::size_t i = 0; i < row.steps.size(); ++i) {
+      std::string const product = row.steps[i].product;
+      SCOPED_TRACE(std::string(row.what) + ", step " + std::to_string(i) + ": " + product);
+      boxes.clear();
+      if (row.steps[i].folder) {
+        RunFromBundle(temp.At("Downloads/setup.app"));
+        auto window = Wizard("<setup name=\"" + product + "\"/>");
+        EXPECT_NE(window->currentPage, window->errorPage);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+        installed[product] = temp.At(Global) + row.steps[i].folder;
+        removed.erase(product);
+        EXPECT_EQ(Text(window->installedSetupPath), installed[product] + "/setup.app");
+      } else {
+        system.ScriptClick(MString("uninstaller"), MString("Uninstall"));
+        system.ScriptCall([] { MEventProcessor::Global.ExecuteEvents(); });
+        Answer(0);
+        EXPECT_EQ(Run(installed[product] + "/setup.app", {"root"}), 0);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Uninstallation has been completed."});
+        removed[product] = installed[product];
+        installed.erase(product);
+      }
+      for (auto const& [name, folder] : installed) {
+        EXPECT_EQ(registered(Replace(name, " ", "")), folder) << name;
+        MXmlItem record;
+        record.Load(Utf8(folder + "/setup.state"));
+        EXPECT_EQ(Text(record.GetAttribute(MString("name"), MString())), name);
+        EXPECT_TRUE(std::filesystem::exists(folder + "/setup.app/Contents/MacOS/setup.bin")) << name;
+      }
+      for (auto const& [name, folder] : removed) {
+        EXPECT_EQ(registered(Replace(name, " ", "")), "") << name;
+        // A folder of its own goes with it; the data folder stays, without its record.
+        if (folder == temp.At(Global))
+          EXPECT_FALSE(std::filesystem::exists(folder + "/setup.state")) << name;
+        else
+          EXPECT_FALSE(std::filesystem::exists(folder)) << name;
+      }
+    }
+  }
+}
+
+// Where the data folder holds another product's installation and no folder of the product's own
+// can stand beside it (its name names none, or another product's installation stands there), the
+// installation ends on the error page naming why, and nothing is written.
+TEST_F(ProcessingPageTest, AProductWithoutAFolderOfItsOwnIsNotInstalledOverAnother) {
+  struct Row {
+    char const* product;
+    char const* elsewhere;  // a record of "Gamma" below the data folder, or null
+    char const* told;       // after the folder, which the text shows broken into lines
+  } const rows[] = {
+      {"AC/DC", nullptr,
+       "\" holds the installation of Alpha Tool, and the installation name of AC/DC names no folder of its own "
+       "inside it, so Setup does not install AC/DC."},
+      {"Beta Tool", "/BetaTool",
+       "\" holds the installation of Gamma. Setup does not install Beta Tool into another product's folder: please "
+       "choose another folder."},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.product);
+    std::filesystem::remove_all(temp.At("root"));
+    Wizard("<setup name=\"Alpha Tool\"/>");
+    if (row.elsewhere) temp.WriteFile(std::string(Global) + row.elsewhere + "/setup.state", "<setup name=\"Gamma\"/>");
+    enginetest::Tree const before = enginetest::Snapshot(temp.At(Global));
+    boxes.clear();
+    auto window = Wizard(std::string("<setup name=\"") + row.product + "\"/>");
+    ASSERT_EQ(window->currentPage, window->errorPage);
+    EXPECT_NE(ErrorPageText(*window).find(row.told), std::string::npos) << ErrorPageText(*window);
+    EXPECT_EQ(enginetest::Snapshot(temp.At(Global)), before);
   }
 }
 
@@ -689,6 +797,43 @@ TEST_F(ProcessingPageTest, AFreshRunGivenUpKeepsItsFoldersNamedUntilTheyGo) {
     std::string listed;
     for (std::string const& folder : MMadeFolders::Get(record)) listed += folder + " ";
     EXPECT_EQ(listed, T() + "/Demo " + product + " ");
+  }
+}
+
+// The same through the page: a fresh run whose installation fails is given up and lets go of its
+// lock file and then of its journal, which names the folders it made until they go. Stopped at
+// either point, the next run records those folders as made by itself.
+TEST_F(ProcessingPageTest, AFailedFreshRunOfThePageKeepsItsFoldersNamedUntilTheyGo) {
+  std::string const definition =
+      R"(<setup name="P"><directory id="d" name="D" path="{T}/Demo/Product"/>)"
+      R"(<files enabled="1" destination="{d}"><file name="a.txt" op="create" content="a"/></files>)"
+      R"(<onerror><info type="error"/></onerror></setup>)";
+  static int stopAt;
+  for (stopAt = 0; stopAt < 2; ++stopAt) {
+    SCOPED_TRACE(stopAt == 0 ? "stopped before its lock file went" : "stopped before its journal went");
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    std::filesystem::create_directories(T());
+    std::string const child = MRunInChild([&] {
+      MSetFileWriteFailureForTests(
+          [](MString const& path) { return Text(path).find(".setup.state.msetup-new") != std::string::npos; });
+      MSetLetGoStepForTests([](int step) {
+        if (step == stopAt) _exit(0);
+      });
+      Wizard(definition);
+      return std::string("not stopped");
+    });
+    ASSERT_EQ(child, "");
+    EXPECT_EQ(temp.ReadFile("t/Demo/Product/setup.state.journal"),
+              "msetup-journal 2\nD " + T() + "/Demo\nD " + T() + "/Demo/Product\n");
+    boxes.clear();
+    auto window = Wizard(definition);
+    EXPECT_NE(window->currentPage, window->errorPage);
+    MXmlItem record;
+    record.Load(temp.M("t/Demo/Product/setup.state"));
+    std::string listed;
+    for (std::string const& folder : MMadeFolders::Get(record)) listed += folder + " ";
+    EXPECT_EQ(listed, T() + "/Demo " + T() + "/Demo/Product ");
   }
 }
 
@@ -1215,7 +1360,8 @@ TEST_F(ProcessingPageTest, AnInstallationOverAnEarlierOneKeepsWhatThatOneInstall
        R"(<setup name="X" installationname="demo  PRODUCT"><files enabled="1" currentpath="{T}/d">)"
        R"(<file name="a.txt" op="create"/></files></setup>)",
        "files {T}/d[b.txt create both.txt create Sub create[n.txt create] a.txt leave] time -"},
-      {"another product", Replace(full, "Demo Product", "Other Product"), fresh},
+      // Its installation stays its own: nothing is written there.
+      {"another product", Replace(full, "Demo Product", "Other Product"), "refused"},
       {"a record that cannot be read", "<setup name=\"Demo Product\"><files", fresh},
       {"a link to a record", "link:" + full, fresh},
   };
@@ -1234,8 +1380,17 @@ TEST_F(ProcessingPageTest, AnInstallationOverAnEarlierOneKeepsWhatThatOneInstall
       temp.WriteFile("t/d/setup.state", earlier);
     }
     auto window = Wizard(definition);
-    EXPECT_NE(window->currentPage, window->errorPage) << row.name;
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{}) << row.name;
+    if (row.listing == "refused") {
+      ASSERT_EQ(window->currentPage, window->errorPage) << row.name;
+      EXPECT_NE(ErrorPageText(*window).find("\"" + T() + "/d\" holds the installation of Other Product."),
+                std::string::npos)
+          << ErrorPageText(*window);
+      EXPECT_EQ(temp.ReadFile("t/d/setup.state"), earlier) << row.name;
+      EXPECT_EQ(temp.Names("t/d"), std::vector<std::string>{"setup.state"}) << row.name;
+      continue;
+    }
+    EXPECT_NE(window->currentPage, window->errorPage) << row.name;
     MXmlItem state;
     state.Load(temp.M("t/d/setup.state"));
     EXPECT_EQ(Listing(state, T()), row.listing) << row.name;

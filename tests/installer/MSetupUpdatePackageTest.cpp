@@ -106,9 +106,12 @@ protected:
     return texts;
   }
 
-  std::string const state0_ = "<setup name=\"Demo Product\" mainpath=\"" + temp.At("inst") + "\" time=\"" +
-                              Installed + "\"><files enabled=\"1\" currentpath=\"" + temp.At("inst") +
-                              "\"/></setup>";
+  // The installed record, its root's name attributes given.
+  std::string State(std::string const& names) const {
+    return "<setup" + names + " mainpath=\"" + temp.At("inst") + "\" time=\"" + Installed +
+           "\"><files enabled=\"1\" currentpath=\"" + temp.At("inst") + "\"/></setup>";
+  }
+  std::string const state0_ = State(" name=\"Demo Product\"");
   MUpdateInstallerWindow* window = nullptr;
   std::string info, process;
   bool processed = false;
@@ -117,16 +120,27 @@ protected:
 };
 
 TEST_F(UpdatePackageTest, ThePackageFindsItsInstallationInstallsAndRefreshesTheInstallerCopy) {
-  enum class Script { Install, Decline, Fail, Pick, Cancel, No, Nothing };
+  enum class Script { Install, Decline, Fail, Pick, PickOther, Cancel, No, Nothing };
+  std::string const other = "\"" + temp.At("inst") +
+                            "\" holds the installation of Other Product. Setup does not install Demo Product into "
+                            "another product's folder: please choose another folder.";
   struct Row {
     std::string name, root, update;
     bool registered;
     Script script;
     std::vector<std::string> boxes;
     bool installed, refreshed;
+    std::string record = " name=\"Demo Product\"";  // the installed record's names
   } const rows[] = {
       {"registered under its installation name", " name=\"Demo Product\" installationname=\"DemoInst\"",
-       std::string(" time=\"") + Later + "\"", true, Script::Install, {Success}, true, true},
+       std::string(" time=\"") + Later + "\"", true, Script::Install, {Success}, true, true,
+       " name=\"Demo Product\" installationname=\"DemoInst\""},
+      // Another product's installation is never changed as this one's: not where the registry
+      // names it, nor where the user picks it.
+      {"another product where the registry names it", " name=\"Demo Product\"", std::string(" time=\"") + Later + "\"",
+       true, Script::No, {Question, NoDefinition}, false, false, " name=\"Other Product\""},
+      {"another product picked", " name=\"Demo Product\"", std::string(" time=\"") + Later + "\"", false,
+       Script::PickOther, {Question, other, Cancelled}, false, false, " name=\"Other Product\""},
       // The state keeps the old time: the reinstall question, declined.
       {"the same time again", " name=\"Demo Product\"", std::string(" time=\"") + Installed + "\"", true,
        Script::Decline, {Reinstall}, false, true},
@@ -146,7 +160,8 @@ TEST_F(UpdatePackageTest, ThePackageFindsItsInstallationInstallsAndRefreshesTheI
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.name);
-    temp.WriteFile("inst/setup.state", state0_);
+    std::string const state = State(row.record);
+    temp.WriteFile("inst/setup.state", state);
     temp.WriteFile("inst/setup.app/Contents/MacOS/setup.bin", "old program");
     chmod(temp.At("inst/setup.app/Contents/MacOS/setup.bin").c_str(), 0777);
     std::filesystem::remove(temp.At("inst/new.txt"));
@@ -159,16 +174,22 @@ TEST_F(UpdatePackageTest, ThePackageFindsItsInstallationInstallsAndRefreshesTheI
     exitEnabled = true;
     std::string const bundle = Package(row.root, row.update);
 
-    if (!row.registered) Answer(row.script == Script::No ? 1 : 0);
+    if (!row.registered || row.script == Script::No) Answer(row.script == Script::No ? 1 : 0);
     if (row.script == Script::Pick) {
       Pick(temp.At("empty"), "okbutton");
       Answer(0);
       Pick(temp.At("inst"), "okbutton");
     }
-    if (row.script == Script::Cancel) Pick(temp.At("inst"), "cancelbutton");
+    if (row.script == Script::PickOther) {
+      Pick(temp.At("inst"), "okbutton");
+      Answer(0);
+    }
+    if (row.script == Script::Cancel || row.script == Script::PickOther) Pick(temp.At("inst"), "cancelbutton");
     if (row.script == Script::Install || row.script == Script::Pick || row.script == Script::Fail) Process();
     if (row.script == Script::Decline) Process(1);
-    if (row.script == Script::Cancel || row.script == Script::No || row.script == Script::Nothing) Answer(0);
+    if (row.script == Script::Cancel || row.script == Script::PickOther || row.script == Script::No ||
+        row.script == Script::Nothing)
+      Answer(0);
 
     // A package left uninstalled, but at the user's no to a reinstall, is a failed run.
     bool const done = row.script == Script::Install || row.script == Script::Pick || row.script == Script::Decline;
@@ -188,7 +209,7 @@ TEST_F(UpdatePackageTest, ThePackageFindsItsInstallationInstallsAndRefreshesTheI
       EXPECT_EQ(temp.ReadFile("inst/new.txt"), "NEW");
       EXPECT_NE(temp.ReadFile("inst/setup.state").find(std::string("time=\"") + Later + "\""), std::string::npos);
     } else {
-      EXPECT_EQ(temp.ReadFile("inst/setup.state"), state0_);
+      EXPECT_EQ(temp.ReadFile("inst/setup.state"), state);
     }
     // The refresh copies the package's bundle over the installed copy, its data file left out.
     EXPECT_EQ(temp.ReadFile("inst/setup.app/Contents/MacOS/setup.bin"), row.refreshed ? "new program" : "old program");

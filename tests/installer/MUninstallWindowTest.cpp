@@ -24,6 +24,7 @@
 #include "core/MError.h"
 #include "core/MEventBase.h"
 #include "installer/MRunLock.h"
+#include "installer/MSetupApplication.h"
 #include "installer/MSetupConfig.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MSetupTransaction.h"
@@ -1220,6 +1221,21 @@ protected:
                 main + "\"/></madefolders>");
     temp.WriteFile("Applications/Demo/Data/Deep/b.txt", "b");
   }
+  // The uninstaller run in another process that is stopped just before its last step (a
+  // MUninstallWindow::LastStep); what that process said when it was not stopped there.
+  std::string UninstallStoppedBefore(int step) {
+    static int stopAt;
+    stopAt = step;
+    return MRunInChild([this] {
+      MSetUninstallStepForTests([](int at) {
+        if (at == stopAt) _exit(0);
+      });
+      Click("Uninstall");
+      Answer(0);
+      Run(main + "/setup.app", {"root"});
+      return std::string("not stopped");
+    });
+  }
   // The folder page and then the processing page of an installer into the folder: what a stopped
   // run left is taken back or finished under the lock, which this run then holds.
   void InstallerStarts() {
@@ -1272,7 +1288,6 @@ TEST_F(StoppedUninstallTest, AnUninstallationStoppedNearItsEndIsFinishedByTheNex
       // The folder the installation made keeps the entry until it went.
       {"before the registry entry", static_cast<int>(Step::RegistryEntry), CannotStart},
   };
-  static int stopAt;
   for (Row const& row : rows) {
     for (bool uninstallerFirst : {true, false}) {
       SCOPED_TRACE(std::string(row.what) + (uninstallerFirst ? ", the uninstaller again" : ", the installer"));
@@ -1281,17 +1296,7 @@ TEST_F(StoppedUninstallTest, AnUninstallationStoppedNearItsEndIsFinishedByTheNex
         std::filesystem::remove(main + "/Files/a.txt");
         std::filesystem::remove(main + "/Data/Deep/b.txt");
       } else {
-        stopAt = row.step;
-        std::string const child = MRunInChild([this] {
-          MSetUninstallStepForTests([](int step) {
-            if (step == stopAt) _exit(0);
-          });
-          Click("Uninstall");
-          Answer(0);
-          Run(main + "/setup.app", {"root"});
-          return std::string("not stopped");
-        });
-        ASSERT_EQ(child, "");
+        ASSERT_EQ(UninstallStoppedBefore(row.step), "");
       }
       boxes.clear();
       if (uninstallerFirst && row.again != CannotStart) {
@@ -1307,6 +1312,27 @@ TEST_F(StoppedUninstallTest, AnUninstallationStoppedNearItsEndIsFinishedByTheNex
       ExpectWhole(row.step == static_cast<int>(Step::RegistryEntry));
     }
   }
+}
+
+// The refresh of the installer copy ("updatesetup") that finds an uninstallation stopped near its
+// end finishes it under the installation's lock and then writes nothing: no uninstaller is left
+// in a folder that holds no installation, and the registry no longer names the folder.
+TEST_F(StoppedUninstallTest, ARefreshOverAStoppedUninstallationWritesNoCopy) {
+  using Step = MUninstallWindow::LastStep;
+  static int sleeps;
+  sleeps = 0;
+  MSetSetupSleepForTests([](int) { ++sleeps; });
+  temp.WriteFile("dl/updatesetup.app/Contents/MacOS/setup.bin", "new program");
+  for (Step const step : {Step::Record, Step::Copy, Step::Lock}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    InstallWithData();
+    ASSERT_EQ(UninstallStoppedBefore(static_cast<int>(step)), "");
+    MRefreshInstallerCopy(temp.M("dl/updatesetup.app"), Utf8(main));
+    EXPECT_TRUE(Gone("Applications/Demo")) << "no copy, nor anything else of the installation";
+    EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
+  }
+  MSetSetupSleepForTests(nullptr);
+  EXPECT_EQ(sleeps, 0) << "nothing failed";
 }
 
 // A fresh installation stopped before its record stood left its files, its copy, its lock and its
