@@ -244,9 +244,10 @@ std::string UnsyncedText(int error) {
 // entry could not be written (the log and unregistered say why): the journal stays until the next
 // run removes the backup or writes the entry.
 bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log,
-            int* unsynced, std::string* firstKept, MString* unregistered) {
+            int* unsynced, std::string* firstKept, MString* unregistered, std::string const& journalFolder) {
   FolderIdentities const identities(entries);
   Kinds::Committing commit(identities, log);
+  commit.journalFolder = journalFolder;
   if (!RunShared(Stage::Renames, entries, ProcessorShares(), commit)) {
     failed = std::move(commit.failed);
     return true;

@@ -256,7 +256,8 @@ bool CutMarkAndUndo(int journal, off_t markAt, std::string const& journalPath, s
                     bool* markKept = nullptr);
 // Takes the commit's stages after its mark (see MSetupTransactionCommit.cpp).
 bool Finish(std::vector<Entry> const& entries, Failure& failed, std::function<void(MString const&)> const& log,
-            int* unsynced = nullptr, std::string* firstKept = nullptr, MString* unregistered = nullptr);
+            int* unsynced = nullptr, std::string* firstKept = nullptr, MString* unregistered = nullptr,
+            std::string const& journalFolder = std::string());
 // What the log says of a commit whose renames the disk did not take (error), before the journal.
 std::string UnsyncedText(int error);
 // The sync of a volume the run writes on, on the thread that starts the disk early.
@@ -297,6 +298,9 @@ struct MSetupEntryKinds::Committing {
   // Why the registry's entry could not be written (the first failure): the journal stays for the
   // next run to write it.
   MString unregistered;
+  // A stopped run's journal is finished by whoever takes the lock next: its folder, the one folder
+  // its entry may register (empty for the run's own commit).
+  std::string journalFolder;
   int index = 0;  // of the stage's step among those a test seam stops
 };
 

@@ -142,8 +142,24 @@ bool FixMode(Entry const& entry, Kinds::Committing& commit) {
 // installation over it asks it to. A failure is kept in unregistered: the commit stands, and the
 // journal stays for the next run to write the entry.
 bool Register(Entry const& entry, Kinds::Committing& commit) {
+  MString const folder = MFileSystem::FromSystemPath(entry.path.c_str());
+  // A journal registers the installation it lies in and no other folder.
+  if (!commit.journalFolder.empty() && entry.path != commit.journalFolder) {
+    Say(commit.log, "Registry entry left out, not the journal's own folder: ", entry.path);
+    return true;
+  }
   try {
-    MString const folder = MFileSystem::FromSystemPath(entry.path.c_str());
+    // A stopped run's journal in a user's folder is finished with that user's rights, which never
+    // reach root's registry: its entry, of the journal's own folder, is written with root's. A
+    // process without root's rights has none to write it with and leaves it out, as such a run does.
+    std::unique_ptr<MUserRights> rootsRights;
+    if (!commit.journalFolder.empty() && MUserRights::FileUser() != 0) {
+      if (geteuid() != 0) {
+        Say(commit.log, "Registry entry left out, no rights to write the registry: ", entry.path);
+        return true;
+      }
+      rootsRights = std::make_unique<MUserRights>(0, 0);
+    }
     MString const key = MFileSystem::FromSystemPath(entry.key.c_str());
     MFile::ChangeSystemInstallations([&](MXmlItem& registry) {
       registry.GetSubItem(key)->SetAttribute(MString("path"), folder);

@@ -125,7 +125,7 @@ bool TakeJournal(std::string const& path, int file, MSetupJournal::Reader const&
   Say(log, "Finishing the run of journal ", path);
   Failure failed;
   int unsynced = 0;
-  bool whole = Finish(reader.entries, failed, log, &unsynced);
+  bool whole = Finish(reader.entries, failed, log, &unsynced, nullptr, nullptr, FolderOf(path));
   if (unsynced) {
     Say(log, UnsyncedText(unsynced).c_str(), path);
     whole = false;

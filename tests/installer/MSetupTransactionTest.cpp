@@ -24,7 +24,9 @@
 #include "installer/MSetupJournal.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MSetupTransaction.h"
+#include "io/MFile.h"
 #include "io/MFileLock.h"
+#include "io/MFileSystem.h"
 #include "io/MUserRights.h"
 #include "io/MXmlItem.h"
 #include "tests/support/MChildProcess.h"
@@ -337,6 +339,39 @@ TEST_F(TransactionTest, RootTakesBackAUsersJournalWithThatUsersRightsOnly) {
       expected.erase("D/n");
     }
     EXPECT_EQ(Snapshot(T()), expected);
+  }
+}
+
+// A stopped run's journal registers the folder it lies in and no other. A user's journal, finished
+// with that user's rights, still gets its entry: root's registry is written with root's.
+TEST_F(TransactionTest, AStoppedRunRegistersOnlyTheFolderItsJournalLiesIn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct passwd const* nobody = getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "needs the user nobody";
+  std::string const d = T() + "/D";
+  ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+  MString const registryFile = MFile::GetSystemInstallationFile();
+  for (uid_t const owner : {uid_t(0), nobody->pw_uid}) {
+    SCOPED_TRACE(owner);
+    std::string lines = MSetupJournal::HeadLine();
+    MSetupJournal::AppendLine(lines, {MSetupEntryKinds::Registered, d, 0, 0, "Own"});
+    MSetupJournal::AppendLine(lines, {MSetupEntryKinds::Registered, T() + "/Elsewhere", 0, 0, "Other"});
+    PlantStoppedRun(lines + MSetupJournal::MarkLine());
+    for (char const* mine : {"t/D", "t/D/a", "t/D/.a.msetup-new", "t/D/n", "t/D/setup.state.journal"})
+      ASSERT_EQ(chown(temp.At(mine).c_str(), owner, nobody->pw_gid), 0) << mine;
+    ASSERT_EQ(chmod(Journal().c_str(), 0600), 0);
+    std::string registryPath;
+    ASSERT_TRUE(MFileSystem::ToSystemPath(registryFile, registryPath));
+    std::filesystem::remove(registryPath);
+    MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"));
+    MXmlItem registry;
+    registry.Load(registryFile);
+    std::vector<std::string> named;
+    for (int i = 0; i < registry.GetSubItemCount(); ++i)
+      named.push_back(Text(registry.GetSubItemAt(i)->GetName()) + " " +
+                      Text(registry.GetSubItemAt(i)->GetAttribute(MString("path"), MString())));
+    EXPECT_EQ(named, std::vector<std::string>{"Own " + d});
+    EXPECT_FALSE(temp.Present("t/D/setup.state.journal"));
   }
 }
 
