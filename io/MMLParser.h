@@ -37,6 +37,9 @@ protected:
   // True when the attributes of the last start tag came in strictly ascending order of names, as
   // saved files have them: no two of them share a name, and a handler need not look for repeats.
   bool AttributesAreDistinct() const { return attributesDistinct_; }
+  // Each attribute as it is read, before its tag reaches ProcessTag: a handler that bounds what a
+  // document builds charges it here (a tag's attributes have no bound of their own).
+  virtual void AttributeRead(Attribute const&) {}
 
 private:
   // The order of inserting each attribute before the first name that is not smaller: by name,
@@ -182,6 +185,7 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
         attribute->name = std::move(attributeName);
         attribute->value = entities ? MMarkup::DecodeEntities(std::move(value)) : std::move(value);
         attributes.Add(attribute);
+        AttributeRead(*attribute);
       }
       if (name[0].code != '?') {
         if (ProcessTag(name, attributes, closed ? 1 : 0)) return true;

@@ -39,16 +39,16 @@ struct MXmlItem::Packed {
   std::size_t CharacterBytes() { return static_cast<std::size_t>(count > 0 ? Ends()[count - 1] : 0) * (wide ? 2 : 1); }
 };
 
-bool MXmlItem::Pack(MList<MAttribute, MItemType::OwnedPointer>& attributes) {
+std::size_t MXmlItem::Pack(MList<MAttribute, MItemType::OwnedPointer>& attributes) {
   int const count = attributes.GetCount();
-  if (count == 0) return false;
+  if (count == 0) return 0;
   long long units = 0;
   bool wide = false;
   for (int i = 0; i < count; ++i) {
     MAttribute const& a = *attributes[i];
     // Only a kept literal outlives the load; one holding a zero byte would read back shorter.
     char const* const name = a.name.GetStaticText();
-    if (!name || std::strlen(name) != static_cast<std::size_t>(a.name.GetLength())) return false;
+    if (!name || std::strlen(name) != static_cast<std::size_t>(a.name.GetLength())) return 0;
     units += a.value.GetLength();
     if (MChar const* v = a.value.GetUnicodeText()) {
       for (int j = 0; j < a.value.GetLength() && !wide; ++j) wide = v[j].code >= 0x80;
@@ -58,7 +58,7 @@ bool MXmlItem::Pack(MList<MAttribute, MItemType::OwnedPointer>& attributes) {
     }
   }
   // Offsets are ints; a value of that size is no case for packing.
-  if (units > 0x3fffffff) return false;
+  if (units > 0x3fffffff) return 0;
   std::size_t const size = Packed::NamesOffset() + static_cast<std::size_t>(count) * (sizeof(char const*) + sizeof(int)) +
                            static_cast<std::size_t>(units) * (wide ? 2 : 1);
   auto* packed = static_cast<Packed*>(MAllocateOrThrow(size));
@@ -89,7 +89,7 @@ bool MXmlItem::Pack(MList<MAttribute, MItemType::OwnedPointer>& attributes) {
   attributes.Clear();
   std::free(packed_);
   packed_ = packed;
-  return true;
+  return size;
 }
 
 void MXmlItem::Unpack() const {
