@@ -43,20 +43,23 @@ std::size_t MXmlItem::Pack(MList<MAttribute, MItemType::OwnedPointer>& attribute
   int const count = attributes.GetCount();
   if (count == 0) return 0;
   long long units = 0;
-  bool wide = false;
+  // Every unit ORed together: one pass the compiler widens, instead of a test per unit.
+  unsigned bits = 0;
   for (int i = 0; i < count; ++i) {
     MAttribute const& a = *attributes[i];
-    // Only a kept literal outlives the load; one holding a zero byte would read back shorter.
-    char const* const name = a.name.GetStaticText();
-    if (!name || std::strlen(name) != static_cast<std::size_t>(a.name.GetLength())) return 0;
-    units += a.value.GetLength();
+    // Only a kept literal outlives the load. It reads back whole: the tokenizer's words hold no
+    // zero byte (code 0 separates words).
+    if (!a.name.GetStaticText()) return 0;
+    int const n = a.value.GetLength();
+    units += n;
     if (MChar const* v = a.value.GetUnicodeText()) {
-      for (int j = 0; j < a.value.GetLength() && !wide; ++j) wide = v[j].code >= 0x80;
+      for (int j = 0; j < n; ++j) bits |= v[j].code;
     } else {
       char const* b = a.value.GetStaticText();
-      for (int j = 0; j < a.value.GetLength() && !wide; ++j) wide = static_cast<unsigned char>(b[j]) >= 0x80;
+      for (int j = 0; j < n; ++j) bits |= static_cast<unsigned char>(b[j]);
     }
   }
+  bool const wide = bits >= 0x80;
   // Offsets are ints; a value of that size is no case for packing.
   if (units > 0x3fffffff) return 0;
   std::size_t const size = Packed::NamesOffset() + static_cast<std::size_t>(count) * (sizeof(char const*) + sizeof(int)) +
@@ -86,7 +89,6 @@ std::size_t MXmlItem::Pack(MList<MAttribute, MItemType::OwnedPointer>& attribute
     end += n;
     packed->Ends()[i] = end;
   }
-  attributes.Clear();
   std::free(packed_);
   packed_ = packed;
   return size;

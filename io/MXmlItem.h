@@ -246,8 +246,8 @@ private:
   struct Packed;
   // Load and LoadPacked; peak receives the most charged against the memory bound (-1: none).
   bool LoadText(MStream& stream, bool pack, long long memory = -1, long long* peak = nullptr);
-  // Packs the attributes when every name is a kept literal and returns the block's bytes; 0
-  // leaves them as they are.
+  // Packs the attributes when every name is a kept literal and returns the block's bytes; the
+  // records stay in the list for the caller to drop. 0 leaves them as they are.
   std::size_t Pack(MList<MAttribute, MItemType::OwnedPointer>& attributes);
   // Moves packed attributes into records, the remembered one with them.
   void Unpack() const;
