@@ -475,9 +475,10 @@ TEST_F(MLargeResourceLibraryTest, HeadersOfTinyPartsAreRefusedByWhatTheyBuild) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
+    std::string block;
+    while (block.size() < (1u << 20)) block += c.part;
     std::string text = noise + c.open;
-    std::string const part = c.part;
-    while (text.size() < (58u << 20)) text += part;
+    while (text.size() < (58u << 20)) text += block;
     text += c.close;
     std::string const archive = RawArchive(2, "", text);
     long long const stored = static_cast<long long>(archive.size()) - 28;
