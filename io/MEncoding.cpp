@@ -29,14 +29,22 @@ namespace {
 // ---- Name registry ----
 
 constinit MHashMapString<TableCodec, 3, 32> TableCodecsNameHash;
-std::once_flag Initialized;
+// Set once the names are in the map; Clear empties the map at a module's end, and a later module
+// in the same process (a test run, a plug-in host) registers them again. Filling and emptying
+// happen under the lock; a look-up after the flag reads without it.
+std::atomic<bool> Registered{false};
+std::mutex RegistryLock;
 
 void RegisterTableNames() {
+  if (Registered.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> guard(RegistryLock);
+  if (Registered.load(std::memory_order_relaxed)) return;
   for (int i = 0; i < TableCount; ++i) {
     for (char const* name : EncodingTables[i].names) {
       if (name) TableCodecsNameHash.Add(MString(name), &TableCodecs[i]);
     }
   }
+  Registered.store(true, std::memory_order_release);
 }
 
 // Reverse map of a code page: {character, byte} items in 32 buckets (character AND 31), each
@@ -467,14 +475,17 @@ Codec* GetCodec(MString const& name) {
   if (MLocale::CompareStringsNoCS(name, MString("utf16")) == 0 ||
       MLocale::CompareStringsNoCS(name, MString("utf-16")) == 0)
     return &UTF16;
-  std::call_once(Initialized, RegisterTableNames);
+  RegisterTableNames();
   if (TableCodec* codec = TableCodecsNameHash.Find(name)) return codec;
   MThrow(0, "No codec found for encoding {0}.", name);
 }
 
 void Clear() {
-  // GetCodec does not register the names again, so code-page names are not found afterwards.
-  TableCodecsNameHash.Clear();
+  {
+    std::lock_guard<std::mutex> guard(RegistryLock);
+    Registered.store(false, std::memory_order_relaxed);
+    TableCodecsNameHash.Clear();
+  }
   for (EncodingTable& table : EncodingTables) table.Clear();
 }
 

@@ -134,8 +134,8 @@ extern TableCodec TableCodecs[TableCount];
 // "No codec found for encoding {0}." for any other name. Never null.
 Codec* GetCodec(MString const& name);
 
-// Empties the name registry and frees the reverse maps; called when the application shuts down.
-// Afterwards only "", UTF-8 and UTF-16 can be looked up.
+// Empties the name registry and frees the reverse maps; called when a module ends. The next
+// GetCodec of a code page registers the names again.
 void Clear();
 
 }  // namespace MEncoding

@@ -348,7 +348,7 @@ void MLargeResourceLibrary::Load(MStream& stream) {
   // The text goes from the inflater through the digest into the tree, never whole in memory.
   HeaderText text(source, inflater ? MaxInflatedHeaderSize(stored) : -1);
   try {
-    header.LoadPacked(text);
+    header.LoadPacked(text, kMaxHeaderMemory);
   } catch (MException const&) {
     if (text.Failed()) throw;
     // A damaged text is a corrupt archive before it is bad XML, as when it was checked first.

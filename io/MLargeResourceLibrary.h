@@ -42,8 +42,8 @@ private:
 // size as 64 bits, flags as 32 bits, little-endian). Flag 1: every file is its own compressed
 // stream; flag 2: the header is compressed; flag 4: the compressor is bzip2, else zlib. Only
 // the trailer and the header (at most 2 MiB stored; inflated, at most what such a header of file
-// names holds, see MaxInflatedHeaderSize) are read into memory; files are read as windows over the
-// archive.
+// names holds, see MaxInflatedHeaderSize; its tree at most kMaxHeaderMemory) are read into memory;
+// files are read as windows over the archive.
 //
 // Small files stored one after the other are read from the shared stream a block at a time (at
 // most kBlockSize, the first blocks of a run smaller) and served from memory: a file read on its
@@ -67,6 +67,10 @@ public:
   static long long MaxInflatedHeaderSize(long long stored) {
     return stored * kMaxHeaderRatio > kMaxInflatedHeaderSize ? stored * kMaxHeaderRatio : kMaxInflatedHeaderSize;
   }
+  // The most the header's tree may take, charged as the parse builds it (MXmlItem::LoadPacked):
+  // the inflated size alone let a header of tiny elements claim gigabytes. The builder's largest
+  // header (720,000 files in folders of 100, at the stored bound) is charged about 190 MiB.
+  static constexpr long long kMaxHeaderMemory = 256ll << 20;
   // The largest block read for small files, the first block of a run of them, and the largest
   // file served from a block: a larger one is read straight into its reader's buffer.
   static constexpr int kBlockSize = 1 << 20;
@@ -79,8 +83,9 @@ public:
 
   // Reads and checks the trailer and the header. Throws "Invalid large resource library
   // format." for a bad trailer or an oversized header, "Resource library file is corrupt." when
-  // the header text does not match its digest, and the stream, codec and XML errors. After a
-  // failure the header must not be used.
+  // the header text does not match its digest, "Invalid file contents. The text would need more
+  // memory than allowed." for a tree past kMaxHeaderMemory, and the stream, codec and XML errors.
+  // After a failure the header must not be used.
   void Load(MStream& stream);
   // A new window over the file the element describes; give it back through ReleaseFile.
   // Duplicating needs the archive to have been loaded from `file` ("Cannot duplicate nonfile

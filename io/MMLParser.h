@@ -37,6 +37,9 @@ protected:
   // True when the attributes of the last start tag came in strictly ascending order of names, as
   // saved files have them: no two of them share a name, and a handler need not look for repeats.
   bool AttributesAreDistinct() const { return attributesDistinct_; }
+  // Each attribute as it is read, before its tag reaches ProcessTag: a handler that bounds what a
+  // document builds charges it here (a tag's attributes have no bound of their own).
+  virtual void AttributeRead(Attribute const&) {}
 
 private:
   // The order of inserting each attribute before the first name that is not smaller: by name,
@@ -75,6 +78,29 @@ private:
       }
     }
     return MLocale::CompareStringsNoCS(a, b) < 0;
+  }
+
+  // Gives a tag's records back, emptied (their texts released as deleting them would), for the
+  // next tags: a new record for every attribute cost an allocation and a release each, a large
+  // part of loading a header of many small elements.
+  static void Recycle(AttributeList& attributes, AttributeList& spare) {
+    constexpr int MostSpare = 64;
+    int const count = attributes.GetCount();
+    if (count == 0) return;
+    if (spare.GetCount() + count > MostSpare) {
+      attributes.Clear();
+      return;
+    }
+    Attribute** const items = attributes.GetItems();
+    for (int i = 0; i < count; ++i) *items[i] = Attribute();
+    attributes.MoveItemsTo(spare);
+  }
+  static Attribute* NewAttribute(AttributeList& spare) {
+    int const last = spare.GetCount() - 1;
+    if (last < 0) return new Attribute;
+    Attribute* const attribute = spare[last];
+    spare.Delete(last, true);
+    return attribute;
   }
 
   // An attribute array kept per thread for the next run.
@@ -117,6 +143,7 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
     if (idle && idle->list.GetCapacity() == 0 && attributes.GetCapacity() <= IdleAttributes::MostSlots)
       attributes.MoveToList(idle->list);
   });
+  AttributeList spare;
   int constructs = 0;
   for (;;) {
     MString text = parser.ReadToCharacterNoException(MChar('<'));
@@ -178,10 +205,11 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
           MChar const v = parser.ReadSpecChar();
           value = v.code == '"' ? parser.ReadToCharacter(MChar('"'), 0) : parser.Read();
         }
-        auto* attribute = new Attribute;
+        Attribute* const attribute = NewAttribute(spare);
         attribute->name = std::move(attributeName);
         attribute->value = entities ? MMarkup::DecodeEntities(std::move(value)) : std::move(value);
         attributes.Add(attribute);
+        AttributeRead(*attribute);
       }
       if (name[0].code != '?') {
         if (ProcessTag(name, attributes, closed ? 1 : 0)) return true;
@@ -193,7 +221,7 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
           }
         }
       }
-      attributes.Clear();
+      Recycle(attributes, spare);
     }
     ++constructs;
   }

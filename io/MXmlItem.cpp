@@ -39,26 +39,29 @@ struct MXmlItem::Packed {
   std::size_t CharacterBytes() { return static_cast<std::size_t>(count > 0 ? Ends()[count - 1] : 0) * (wide ? 2 : 1); }
 };
 
-bool MXmlItem::Pack(MList<MAttribute, MItemType::OwnedPointer>& attributes) {
+std::size_t MXmlItem::Pack(MList<MAttribute, MItemType::OwnedPointer>& attributes) {
   int const count = attributes.GetCount();
-  if (count == 0) return false;
+  if (count == 0) return 0;
   long long units = 0;
-  bool wide = false;
+  // Every unit ORed together: one pass the compiler widens, instead of a test per unit.
+  unsigned bits = 0;
   for (int i = 0; i < count; ++i) {
     MAttribute const& a = *attributes[i];
-    // Only a kept literal outlives the load; one holding a zero byte would read back shorter.
-    char const* const name = a.name.GetStaticText();
-    if (!name || std::strlen(name) != static_cast<std::size_t>(a.name.GetLength())) return false;
-    units += a.value.GetLength();
+    // Only a kept literal outlives the load. It reads back whole: the tokenizer's words hold no
+    // zero byte (code 0 separates words).
+    if (!a.name.GetStaticText()) return 0;
+    int const n = a.value.GetLength();
+    units += n;
     if (MChar const* v = a.value.GetUnicodeText()) {
-      for (int j = 0; j < a.value.GetLength() && !wide; ++j) wide = v[j].code >= 0x80;
+      for (int j = 0; j < n; ++j) bits |= v[j].code;
     } else {
       char const* b = a.value.GetStaticText();
-      for (int j = 0; j < a.value.GetLength() && !wide; ++j) wide = static_cast<unsigned char>(b[j]) >= 0x80;
+      for (int j = 0; j < n; ++j) bits |= static_cast<unsigned char>(b[j]);
     }
   }
+  bool const wide = bits >= 0x80;
   // Offsets are ints; a value of that size is no case for packing.
-  if (units > 0x3fffffff) return false;
+  if (units > 0x3fffffff) return 0;
   std::size_t const size = Packed::NamesOffset() + static_cast<std::size_t>(count) * (sizeof(char const*) + sizeof(int)) +
                            static_cast<std::size_t>(units) * (wide ? 2 : 1);
   auto* packed = static_cast<Packed*>(MAllocateOrThrow(size));
@@ -86,10 +89,9 @@ bool MXmlItem::Pack(MList<MAttribute, MItemType::OwnedPointer>& attributes) {
     end += n;
     packed->Ends()[i] = end;
   }
-  attributes.Clear();
   std::free(packed_);
   packed_ = packed;
-  return true;
+  return size;
 }
 
 void MXmlItem::Unpack() const {

@@ -182,7 +182,13 @@ public:
   // what separate records take. Reading them keeps them packed; changing or listing them
   // (GetAttributes) unpacks that element's. An element whose names are not kept literals loads as
   // by Load.
-  void LoadPacked(MStream& stream);
+  // With a memory bound of 0 or more, what the load builds is charged as it arrives, before it is
+  // kept, at the costs below (without the blocks a kept name or an empty value does not take; a
+  // packed block at its size): each attribute as it is read, each element, each run of text. A
+  // tag's attribute records are given back once packed. Past the bound "Invalid file contents.
+  // The text would need more memory than allowed." (256); the item holds what was built before.
+  // Returns the most charged at once (0 without a bound).
+  long long LoadPacked(MStream& stream, long long memory = -1);
   // The most a loaded element, attribute and byte of text cost (glibc, 64-bit), measured on trees
   // of empty elements, unique names and values and long values. An element: the item (128 bytes
   // with malloc's header), its slot in the parent's list at twice its size during the list's
@@ -193,6 +199,9 @@ public:
   static constexpr long long ElementMemory = 240;
   static constexpr long long AttributeMemory = 160;
   static constexpr long long ByteMemory = 4;
+  // A string's block without its units, and malloc's header: parts of the costs above.
+  static constexpr long long StringBlockMemory = 36;
+  static constexpr long long BlockHeaderMemory = 16;
 
   // What LoadCompressed may take from a text, kept while it is read: each block is counted as it
   // comes from the stream (inflated once, for deflated data), ahead of the tokenizer, so a refused
@@ -235,10 +244,11 @@ private:
   // One block: count, the remembered index (HasAttribute), whether the values are 16-bit units,
   // then the names, the end offsets of the values and the values' characters.
   struct Packed;
-  // Load and LoadPacked.
-  bool LoadText(MStream& stream, bool pack);
-  // Packs the attributes when every name is a kept literal; false leaves them as they are.
-  bool Pack(MList<MAttribute, MItemType::OwnedPointer>& attributes);
+  // Load and LoadPacked; peak receives the most charged against the memory bound (-1: none).
+  bool LoadText(MStream& stream, bool pack, long long memory = -1, long long* peak = nullptr);
+  // Packs the attributes when every name is a kept literal and returns the block's bytes; the
+  // records stay in the list for the caller to drop. 0 leaves them as they are.
+  std::size_t Pack(MList<MAttribute, MItemType::OwnedPointer>& attributes);
   // Moves packed attributes into records, the remembered one with them.
   void Unpack() const;
   // Index of the packed attribute or -1.

@@ -39,8 +39,28 @@ void DropRepeatedAttributes(MList<MAttribute, MItemType::OwnedPointer>& attribut
 
 namespace MLibraryInternals {
 
+void MXMLParser::Charge(long long bytes) {
+  charged_ += bytes;
+  if (charged_ > peak_) peak_ = charged_;
+  if (charged_ > memory_) MWordParser::ThrowInvalidContents("The text would need more memory than allowed.");
+}
+
+void MXMLParser::AttributeRead(MAttribute const& attribute) {
+  if (memory_ < 0) return;
+  long long cost = MXmlItem::AttributeMemory + MXmlItem::ByteMemory * attribute.value.GetLength();
+  if (!attribute.name.IsStatic()) cost += MXmlItem::ByteMemory * attribute.name.GetLength();
+  tagCharge_ += cost;
+  Charge(cost);
+}
+
 bool MXMLParser::ProcessTag(MString name, MList<MAttribute, MItemType::OwnedPointer>& attributes, char closing) {
   if (!closing) {
+    if (memory_ >= 0) {
+      // The item without the blocks of a kept name and of the value it does not have yet.
+      long long cost = MXmlItem::ElementMemory - 2 * MXmlItem::StringBlockMemory;
+      if (!name.IsStatic()) cost += MXmlItem::StringBlockMemory + MXmlItem::ByteMemory * name.GetLength();
+      Charge(cost);
+    }
     MXmlItem* element;
     if (!current_) {
       element = root_;
@@ -49,10 +69,22 @@ bool MXMLParser::ProcessTag(MString name, MList<MAttribute, MItemType::OwnedPoin
       element = new MXmlItem(*current_, name);
     }
     if (attributes.GetCount() > 1 && !AttributesAreDistinct()) DropRepeatedAttributes(attributes);
-    if (!pack_ || !element->Pack(attributes)) attributes.MoveItemsTo(element->attributes_);
+    std::size_t const packed = pack_ ? element->Pack(attributes) : 0;
+    if (packed == 0) {
+      // The records move into the element: their charge stays.
+      attributes.MoveItemsTo(element->attributes_);
+    } else if (memory_ >= 0) {
+      // The block, made while the records' charge still stood, in place of the records.
+      charged_ -= tagCharge_;
+      Charge(static_cast<long long>(packed) + MXmlItem::BlockHeaderMemory);
+    }
+    tagCharge_ = 0;
     current_ = element;
     return false;
   }
+  // The records of a declaration, which reaches no element, were freed with it.
+  charged_ -= tagCharge_;
+  tagCharge_ = 0;
   if (!current_ ||
       (!SameText(current_->GetName(), name) && MLocale::CompareStringsNoCS(current_->GetName(), name) != 0)) {
     MWordParser::ThrowInvalidContents("Invalid closing element name.");
@@ -70,6 +102,8 @@ bool MXMLParser::ProcessText(MString text) {
   if (first > last) return false;
   if (!current_) MThrow(0, "Text outside of any element.");
   MString& value = current_->value_;
+  if (memory_ >= 0)
+    Charge(MXmlItem::ByteMemory * (last - first + 2) + (value.IsEmpty() ? MXmlItem::StringBlockMemory : 0));
   if (value.IsEmpty()) {
     // The common case, one run of text: it becomes the value itself, trimmed in place, rather
     // than a copy of a copy (preset values run to kilobytes).

@@ -460,11 +460,15 @@ void MXmlItem::SaveCompressed(MString const& path, MString const& encoding) cons
 
 bool MXmlItem::Load(MStream& stream) { return LoadText(stream, false); }
 
-void MXmlItem::LoadPacked(MStream& stream) { LoadText(stream, true); }
+long long MXmlItem::LoadPacked(MStream& stream, long long memory) {
+  long long peak = 0;
+  LoadText(stream, true, memory, &peak);
+  return peak;
+}
 
-bool MXmlItem::LoadText(MStream& stream, bool pack) {
+bool MXmlItem::LoadText(MStream& stream, bool pack, long long memory, long long* peak) {
   EmptyContents();
-  MLibraryInternals::MXMLParser builder(*this, pack);
+  MLibraryInternals::MXMLParser builder(*this, pack, memory);
   ReadErrorKeeper source(stream);
   ReadAheadBlock readAhead;
   MStreamTextReader reader(source, MString("utf-8"), readAhead.Bytes(), ReadAheadBlock::Size);
@@ -488,6 +492,7 @@ bool MXmlItem::LoadText(MStream& stream, bool pack) {
   if (name_.IsEmpty()) {
     MThrow(0, "The XML does not contain any elements.");
   }
+  if (peak) *peak = builder.GetPeakCharge();
   return seen;
 }
 

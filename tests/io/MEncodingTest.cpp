@@ -12,6 +12,7 @@
 #include "IOTestSupport.h"
 #include "io/MEncoding.h"
 #include "io/MMemoryStream.h"
+#include "io/MModule.h"
 #include "io/MStreamReader.h"
 #include "io/MStreamTextReader.h"
 
@@ -328,23 +329,19 @@ TEST(MEncodingTest, CodecsWorkFromManyThreadsAtOnce) {
   for (int f : failures) EXPECT_EQ(f, 0);
 }
 
-TEST(MEncodingTest, ClearLeavesOnlyTheBuiltInNames) {
-  // Clear empties the process-wide registry for good, so it runs in a child process.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        Page("latin2");
-        MEncoding::Clear();
-        bool builtIns = Page("utf-8") == &MEncoding::UTF8 && Page("") == &MEncoding::ASCII;
-        bool pageGone = false;
-        try {
-          Page("latin2");
-        } catch (MException const&) {
-          pageGone = true;
-        }
-        std::exit(builtIns && pageGone ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+// A module's end empties the registry and the reverse maps; the next module in the same process
+// (the next test, a second plug-in) finds every code page by name again, twice over.
+TEST(MEncodingTest, CodePagesAreFoundByNameAfterAModuleEnds) {
+  Page("latin2");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    { MModule module; }
+    EXPECT_EQ(Page("utf-8"), &MEncoding::UTF8);
+    EXPECT_EQ(TableIndex(Page("LATIN2")), 2);
+    EXPECT_EQ(TableIndex(Page("ISO-8859-1")), 19);
+    EXPECT_EQ(BytesOf(Page("CP1251")->Encode(Units({0x410}), 0)), (Bytes8{0xC0}));
+    EXPECT_THROW(Page("latin1"), MException);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -394,17 +396,20 @@ TEST_F(MLargeResourceLibraryTest, InflatedHeaderIsCapped) {
   ExpectMException([&] { library.Load(out); }, "Invalid large resource library format.", 0);
 }
 
-// The builder's zlib header of 420,000 files of 4 KiB in folders of 100 fills the 2 MiB a header
-// may take stored and inflates to about twice the 16 MiB it was once capped at: the archive loads
-// and its windows read. The data part is a hole of the file: 1.7 GB that take no disk.
+// Bytes the allocator holds in use; 0 where a sanitizer's allocator keeps its own count.
+long long HeapInUse() { return static_cast<long long>(mallinfo2().uordblks); }
+
+// The builder's zlib header of 720,000 files of one byte in folders of 100 fills the 2 MiB a
+// header may take stored: the largest the format holds. The archive loads, its windows read, and
+// its tree takes more than half the memory a header's tree may be charged, so no header costs
+// more than twice this one. The data part is a hole of the file.
 TEST_F(MLargeResourceLibraryTest, HeaderAtTheStoredBoundLoads) {
-  constexpr int kFiles = 420000;
-  constexpr long long kFileSize = 4096;
+  constexpr int kFiles = 720000;
   std::string text = "<setup>\n\t<files enabled=\"1\">\n";
   for (int i = 0; i < kFiles; ++i) {
     if (i % 100 == 0) text += "\t\t<dir name=\"folder" + std::to_string(i / 100) + "\" op=\"create\">\n";
     text += "\t\t\t<file name=\"file" + std::to_string(i % 100) + ".dat\" op=\"create\" filestart=\"" +
-            std::to_string(i * kFileSize) + "\" filesize=\"" + std::to_string(kFileSize) + "\"/>\n";
+            std::to_string(i) + "\" filesize=\"1\"/>\n";
     if (i % 100 == 99) text += "\t\t</dir>\n";
   }
   text += "\t</files>\n</setup>\n";
@@ -412,25 +417,30 @@ TEST_F(MLargeResourceLibraryTest, HeaderAtTheStoredBoundLoads) {
   std::string const tail = RawArchive(2, "", text);
   long long const stored = static_cast<long long>(tail.size()) - 28;
   ASSERT_LE(stored, MLargeResourceLibrary::kMaxHeaderSize);
-  ASSERT_GT(stored, MLargeResourceLibrary::kMaxHeaderSize * 9 / 10);
+  ASSERT_GT(stored, MLargeResourceLibrary::kMaxHeaderSize * 95 / 100);
 
   std::string const path = At("setup.dat");
   {
     FILE* out = std::fopen(path.c_str(), "wb");
     ASSERT_NE(out, nullptr);
-    ASSERT_EQ(fseeko(out, kFiles * kFileSize, SEEK_SET), 0);
+    ASSERT_EQ(fseeko(out, kFiles, SEEK_SET), 0);
     ASSERT_EQ(std::fwrite(tail.data(), 1, tail.size(), out), tail.size());
     ASSERT_EQ(std::fclose(out), 0);
   }
+  long long const before = HeapInUse();
   MLargeResourceLibrary library;
   library.file.Open(Utf8(path), MSet<unsigned char>(OpenRead));
   library.Load(library.file);
+  long long const held = HeapInUse() - before;
   auto const elements = FileElements(library.header);
   ASSERT_EQ(elements.size(), static_cast<std::size_t>(kFiles));
   for (MXmlItem* element : {elements.front(), elements.back()}) {
     MLargeResourceLibraryStream* window = library.GetFile(*element, 0);
-    EXPECT_EQ(Drain(*window), std::string(kFileSize, '\0'));
+    EXPECT_EQ(Drain(*window), std::string(1, '\0'));
     library.ReleaseFile(*element, window);
+  }
+  if (before > 0) {
+    EXPECT_GT(held, MLargeResourceLibrary::kMaxHeaderMemory / 2);
   }
 
   // A zip bomb's ratio is refused all the same, though it inflates to less than the largest header.
@@ -439,6 +449,51 @@ TEST_F(MLargeResourceLibraryTest, HeaderAtTheStoredBoundLoads) {
   std::unique_ptr<MMemoryStream> bomb(MemoryOf(spaces));
   MLargeResourceLibrary refused;
   ExpectMException([&] { refused.Load(*bomb); }, "Invalid large resource library format.", 0);
+}
+
+// Headers at the stored bound made of the smallest parts the tree builds (elements, attributes,
+// runs of text) inflate within the bound of the text, but their trees would take gigabytes: each
+// is refused once what it built is charged past the header's memory, and holds no more then. A
+// comment of random letters keeps the inflating ratio within its cap.
+TEST_F(MLargeResourceLibraryTest, HeadersOfTinyPartsAreRefusedByWhatTheyBuild) {
+  std::string noise = "<!--";
+  std::mt19937 random(7);
+  for (int i = 0; i < 3000000; ++i) noise += static_cast<char>(i % 100 == 99 ? '\n' : 'a' + random() % 26);
+  noise += "-->\n";
+  struct Case {
+    char const* what;
+    char const* open;
+    char const* part;
+    char const* close;
+  };
+  Case const cases[] = {
+      {"empty elements, a line each", "<r>\n", "<a/>\n", "</r>\n"},
+      {"empty elements on one line", "<r>", "<a/>", "</r>\n"},
+      {"one tag of attributes", "<r", " b=\"\"", "/>\n"},
+      {"elements with attributes", "<r>\n", "<a b=\"\" c=\"\"/>\n", "</r>\n"},
+      {"elements with text", "<r>\n", "<a>x</a>\n", "</r>\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string block;
+    while (block.size() < (1u << 20)) block += c.part;
+    std::string text = noise + c.open;
+    while (text.size() < (58u << 20)) text += block;
+    text += c.close;
+    std::string const archive = RawArchive(2, "", text);
+    long long const stored = static_cast<long long>(archive.size()) - 28;
+    ASSERT_LE(stored, MLargeResourceLibrary::kMaxHeaderSize);
+    ASSERT_LE(static_cast<long long>(text.size()), MLargeResourceLibrary::MaxInflatedHeaderSize(stored));
+    std::unique_ptr<MMemoryStream> stream(MemoryOf(archive));
+    long long const before = HeapInUse();
+    MLargeResourceLibrary library;
+    ExpectMException([&] { library.Load(*stream); },
+                     "Invalid file contents. The text would need more memory than allowed.", 256);
+    // The partly built tree is still held.
+    if (before > 0) {
+      EXPECT_LE(HeapInUse() - before, MLargeResourceLibrary::kMaxHeaderMemory);
+    }
+  }
 }
 
 // A duplicated window reads the archive that was loaded and checked, even after another file

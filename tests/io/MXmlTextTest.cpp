@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -377,34 +378,39 @@ TEST(MXmlTextTest, LoadsShareNoCountedTextWithEarlierLoads) {
 }
 
 // The kept names are bounded: past the bound a name is the load's own text again, and documents
-// with more distinct names than that load and compare as before.
+// with more distinct names than that load and compare as before. In a child: a full bound stays
+// full for the process, and later loads here rely on keeping their names (a payload's header is
+// packed only then).
 TEST(MXmlTextTest, NamesPastTheKeptBoundLoadAsTheirOwnTexts) {
-  std::string text = "<r>";
-  for (int i = 0; i < 10000; ++i) text += "<e" + std::to_string(i) + " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"/>";
-  text += "</r>";
-  MXmlItem first, second;
-  ASSERT_TRUE(LoadText(first, text));
-  ASSERT_TRUE(LoadText(second, text));
-  ASSERT_EQ(first.GetSubItemCount(), 10000);
-  int kept = 0;
-  for (int i = 0; i < 10000; ++i) {
-    MXmlItem const& a = *first.GetSubItemAt(i);
-    MXmlItem const& b = *second.GetSubItemAt(i);
-    std::string const n = std::to_string(i);
-    ASSERT_EQ(Text(a.GetName()), "e" + n);
-    ASSERT_EQ(Text(b.GetAttributes()[0]->name), "a" + n);
-    ASSERT_EQ(Text(b.GetAttribute(MString("a" + n), MString())), n);
-    if (a.GetName().IsStatic()) {
-      ++kept;
-      EXPECT_EQ(a.GetName().GetStaticText(), b.GetName().GetStaticText());
-    } else {
-      EXPECT_NE(a.GetName().GetUnicodeText(), b.GetName().GetUnicodeText());
-      EXPECT_EQ(a.GetName().GetReferenceCount(), 1);
-    }
-  }
-  EXPECT_GT(kept, 1000);
-  EXPECT_LT(kept, 10000);
-  EXPECT_EQ(Shape(first), Shape(second));
+  EXPECT_EQ(MRunInChild([]() -> std::string {
+              std::string text = "<r>";
+              for (int i = 0; i < 10000; ++i)
+                text += "<e" + std::to_string(i) + " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"/>";
+              text += "</r>";
+              MXmlItem first, second;
+              if (!LoadText(first, text) || !LoadText(second, text)) return "not loaded";
+              if (first.GetSubItemCount() != 10000) return "count " + std::to_string(first.GetSubItemCount());
+              int kept = 0;
+              for (int i = 0; i < 10000; ++i) {
+                MXmlItem const& a = *first.GetSubItemAt(i);
+                MXmlItem const& b = *second.GetSubItemAt(i);
+                std::string const n = std::to_string(i);
+                if (Text(a.GetName()) != "e" + n || Text(b.GetAttributes()[0]->name) != "a" + n ||
+                    Text(b.GetAttribute(MString("a" + n), MString())) != n)
+                  return "element " + n + " reads back otherwise";
+                if (a.GetName().IsStatic()) {
+                  ++kept;
+                  if (a.GetName().GetStaticText() != b.GetName().GetStaticText()) return "kept name " + n + " not shared";
+                } else if (a.GetName().GetUnicodeText() == b.GetName().GetUnicodeText() ||
+                           a.GetName().GetReferenceCount() != 1) {
+                  return "own name " + n + " shared";
+                }
+              }
+              if (kept <= 1000 || kept >= 10000) return "kept " + std::to_string(kept);
+              if (Shape(first) != Shape(second)) return "shapes differ";
+              return std::string();
+            }),
+            "");
 }
 
 // Short values that seldom repeat are copied without a look; values that start to repeat after
@@ -420,6 +426,54 @@ TEST(MXmlTextTest, ShortValuesAreSharedWhereTheyRepeat) {
     ASSERT_EQ(Text(root.GetSubItemAt(i)->GetAttributes()[0]->value), "0." + std::to_string(1000 + 7 * i));
   for (int i = 100; i < 400; ++i) ASSERT_EQ(Text(root.GetSubItemAt(i)->GetAttributes()[0]->value), "on");
   EXPECT_GT(root.GetSubItemAt(399)->GetAttributes()[0]->value.GetReferenceCount(), 150);
+}
+
+// A packed load with a memory bound charges at least what its tree holds (the allocator's count)
+// and not far more, for each kind of part: elements, packed attributes, attributes kept as records
+// (a name that is not a kept literal), long values, runs of text joined into a value. A bound one
+// byte short of the charge refuses the text.
+TEST(MXmlTextTest, APackedLoadChargesWhatItsTreeHolds) {
+  auto const many = [](std::string const& open, std::string const& part, std::string const& close) {
+    std::string text = open;
+    for (int i = 0; i < 20000; ++i) text += part;
+    return text + close;
+  };
+  struct Case {
+    char const* what;
+    std::string text;
+  };
+  Case const cases[] = {
+      {"empty elements", many("<r>", "<a/>\n", "</r>")},
+      {"packed attributes", many("<r>", "<file name=\"f.dat\" op=\"create\" filestart=\"12345\" filesize=\"1\"/>\n", "</r>")},
+      {"attribute records", many("<r>", "<a n\xC3\xA4me=\"v\" b=\"\"/>\n", "</r>")},
+      {"element names of their own", many("<r>", "<\xC3\xA4/>\n", "</r>")},
+      {"long values", many("<r>", "<a v=\"" + std::string(300, 'x') + "\"/>\n", "</r>")},
+      {"text", many("<r>", "<a>some words of text</a>\n", "</r>")},
+      {"text runs joined", many("<r>", "one<b/>two<b/>\n", "</r>")},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    MMemoryStream stream;
+    Fill(stream, c.text);
+    MXmlItem warm;
+    warm.LoadPacked(stream);  // the thread's kept blocks are made once
+    long long const before = static_cast<long long>(mallinfo2().uordblks);
+    MXmlItem item;
+    stream.Seek(0, MStream::Begin);
+    long long const charge = item.LoadPacked(stream, 1ll << 40);
+    long long const held = static_cast<long long>(mallinfo2().uordblks) - before;
+    if (before > 0) {
+      EXPECT_GE(charge, held);
+      EXPECT_LE(charge, 2 * held);
+    }
+    EXPECT_EQ(item.GetSubItemCount(), warm.GetSubItemCount());
+    MXmlItem refused;
+    stream.Seek(0, MStream::Begin);
+    ExpectMException([&] { refused.LoadPacked(stream, charge - 1); },
+                     "Invalid file contents. The text would need more memory than allowed.", 256);
+    stream.Seek(0, MStream::Begin);
+    EXPECT_EQ(refused.LoadPacked(stream, charge), charge);
+  }
 }
 
 // A packed load reads as a plain one, through every reader and without unpacking; a change or a
