@@ -376,7 +376,13 @@ void MSetupProcessing::MergePresets(MString const& fullPath, MXmlItem& file) {
     struct stat st;
     if (!StatNoFollow(fullPath, st) || !S_ISREG(st.st_mode)) return;
     MXmlItem target;
-    target.Load(fullPath);
+    {
+      // Anyone who may write the folder may have put it there: it costs no more than a file the
+      // user imports may.
+      MFileStream in;
+      in.Open(fullPath, MSet<unsigned char>(OpenRead | OpenNoLink));
+      MPresetManagerBase::LoadImport(target, in, 0);
+    }
     MXmlItem source;
     {
       MXmlItem named;

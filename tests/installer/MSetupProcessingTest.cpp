@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "EngineTestSupport.h"
 #include "io/MElevationTestSeam.h"
 #include "io/MWriteFailure.h"
+#include "presets/MPresetManagerBase.h"
 #include "tests/support/MChildProcess.h"
 #include "widgets/MButton.h"
 
@@ -854,6 +856,28 @@ TEST_F(PresetFileTest, TheUsersFileSurvivesEveryFailure) {
       EXPECT_EQ(now, UserFile);
     row.check();
   }
+}
+
+// Anyone who may write the folder may have put the file there: one longer than a preset file may
+// be is left as it is, unread, where reading it whole would cost root all of it.
+TEST_F(PresetFileTest, AFileLongerThanAPresetFileMayBeIsNotRead) {
+  std::filesystem::create_directories(T() + "/P");
+  std::string const path = T() + "/P/XPresets.xml";
+  long long size = 0;
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string const blanks(1 << 20, ' ');
+    out << "<presets>";
+    for (long long written = 0; written <= MPresetManagerBase::ImportTextLimit; written += blanks.size()) out << blanks;
+    out << "<preset name=\"a\"/></presets>";
+    size = out.tellp();
+  }
+  LoadPresets("<presets><preset name=\"b\"/></presets>");
+  Install();
+  EXPECT_TRUE(Logged("Processing preset file /P/XPresets.xml"));
+  EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), size);
+  EXPECT_FALSE(temp.Present("t/P/XPresets.xmlbackup"));
+  std::filesystem::remove(path);
 }
 
 // The merge takes effect with the run: a run that fails after it leaves the user's file and any
