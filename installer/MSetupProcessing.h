@@ -13,7 +13,6 @@
 #include "installer/MWriteBehind.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
-#include "io/MMemoryStream.h"
 
 class MLargeResourceLibrary;
 class MProgressBar;
