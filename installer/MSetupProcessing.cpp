@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <system_error>
 #include <utility>
 
@@ -97,8 +95,7 @@ MString MSetupProcessing::GetChildName(MXmlItem const& child, MXmlItem const& co
   return name;
 }
 
-MSetupProcessing::MSetupProcessing() : copyBuffer_(static_cast<char*>(std::aligned_alloc(CopyBufferAlignment, CopyBufferSize))) {
-  if (!copyBuffer_) throw std::bad_alloc();
+MSetupProcessing::MSetupProcessing() : copyBuffer_(std::make_unique_for_overwrite<char[]>(CopyBufferSize)) {
   MGuarded("InstallerLog", [this] {
     MString const path =
         MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::UserData), MString("InstallerLog.txt"));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,7 +13,6 @@
 #include "installer/MWriteBehind.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
-#include "io/MMemoryStream.h"
 
 class MLargeResourceLibrary;
 class MProgressBar;
@@ -95,11 +93,9 @@ public:
   void Log(MString const& line);
 
   static constexpr int CopyBufferSize = 1048576;
-  // The copy buffer's alignment: a file system asking more of direct writes gets none.
-  static constexpr int CopyBufferAlignment = 4096;
-  // Installing, a file larger than this is written past the page cache where its file system
-  // takes direct writes (see CopyFromPayload).
-  static constexpr int DirectWriteMinimum = CopyBufferSize;
+  // Installing, a file the processing writes itself is handed to the disk each time this much
+  // more of it is written, and at its end (see CopyBlocks).
+  static constexpr long long WriteBackStep = 8 * 1048576;
   // Installing, a file up to this size is read whole and written behind the processing.
   static constexpr int WriteBehindLimit = 262144;
   // Installing, the lines of a folder's files go to the log together at the folder's end, or once
@@ -221,6 +217,12 @@ private:
   // A write that fails is told by fullPath, the file the user knows, never by a staged name.
   // Given later, a file small enough is only read into it, to be written behind (true).
   bool CopyFromPayload(MFileStream& target, MXmlItem& file, MString const& fullPath, MWriteBehind::File* later);
+  // The stages of CopyFromPayload: the file read whole into the block it is written behind from,
+  // or copied into the target a buffer at a time, each counted in the bars as it is read.
+  void ReadForBehind(MStream& stream, MWriteBehind::File& later, MString const& fullPath);
+  void CopyBlocks(MStream& stream, MFileStream& target, MString const& fullPath);
+  void ShowBytes();
+  void CountRead(int bytes);
   void MergePresets(MString const& fullPath, MXmlItem& file);
   // Writes a file of the held folder through the transaction (staged over one that stands, else
   // new) and returns the entry written; a failed write leaves nothing of it and throws.
@@ -231,11 +233,8 @@ private:
   void Remove(MString const& path, std::function<void()> const& remove);
 
   MLargeResourceLibrary* library_ = nullptr;
-  // CopyBufferSize bytes, aligned to a page so that direct writes may take them.
-  struct FreeBlock {
-    void operator()(char* block) const { std::free(block); }
-  };
-  std::unique_ptr<char, FreeBlock> copyBuffer_;
+  // CopyBufferSize bytes.
+  std::unique_ptr<char[]> copyBuffer_;
   int64_t totalBytes_ = 0;
   int64_t bytesDone_ = 0;
   int64_t fileSize_ = 0;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <utility>
 
@@ -79,42 +78,26 @@ MXmlItem* PayloadElement(MXmlItem& file, MXmlItem& copy) {
   return &copy;
 }
 
-// A large file's data go to the disk past the page cache, where its file system takes direct
-// writes: the run syncs every byte before it commits anyway, and a disk whose cache writes back
-// slower than the disk writes would make the copy through the cache cost the run twice. Whole
-// blocks of the file system's alignment only; a file's tail goes through the cache.
-class DirectWrites {
+// A file the processing writes itself goes to the disk in steps as it is written: the run syncs
+// every byte before it commits anyway, and the disk writes while the run goes on, beside what
+// else writes to it, as deep as the system queues it, instead of the commit's sync finding it all
+// in the page cache. A request only: a failure of the disk is told by the commit's sync.
+class WriteBack {
 public:
-  // descriptor: the open target, or -1 for none.
-  explicit DirectWrites(int descriptor) {
-    struct statx st;
-    if (descriptor < 0 || statx(descriptor, "", AT_EMPTY_PATH, STATX_DIOALIGN, &st) != 0 ||
-        !(st.stx_mask & STATX_DIOALIGN) || st.stx_dio_offset_align == 0 ||
-        st.stx_dio_offset_align > MSetupProcessing::CopyBufferAlignment || st.stx_dio_mem_align == 0 ||
-        st.stx_dio_mem_align > MSetupProcessing::CopyBufferAlignment ||
-        MSetupProcessing::CopyBufferSize % st.stx_dio_offset_align != 0)
-      return;
-    int const flags = fcntl(descriptor, F_GETFL);
-    if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_DIRECT) != 0) return;
-    descriptor_ = descriptor;
-    block_ = static_cast<int>(st.stx_dio_offset_align);
-  }
-  DirectWrites(DirectWrites const&) = delete;
-  DirectWrites& operator=(DirectWrites const&) = delete;
+  explicit WriteBack(int descriptor) : descriptor_(descriptor) {}
+  WriteBack(WriteBack const&) = delete;
+  WriteBack& operator=(WriteBack const&) = delete;
 
-  bool On() const { return descriptor_ >= 0; }
-  int Block() const { return block_; }
-  // Back to writes through the cache.
-  void Off() {
-    if (!On()) return;
-    int const flags = fcntl(descriptor_, F_GETFL);
-    if (flags >= 0) fcntl(descriptor_, F_SETFL, flags & ~O_DIRECT);
-    descriptor_ = -1;
+  // written: the file's bytes so far; end: none follow.
+  void Written(long long written, bool end) {
+    if (written - asked_ < (end ? 1 : MSetupProcessing::WriteBackStep)) return;
+    sync_file_range(descriptor_, asked_, written - asked_, SYNC_FILE_RANGE_WRITE);
+    asked_ = written;
   }
 
 private:
-  int descriptor_ = -1;
-  int block_ = 0;
+  int descriptor_;
+  long long asked_ = 0;
 };
 
 }  // namespace
@@ -298,62 +281,16 @@ bool MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file, MStr
   MXmlItem named;
   MXmlItem* element = PayloadElement(file, named);
   MStream* stream = library_->GetFile(*element, 0);
-  char* buffer = copyBuffer_.get();
   bool behind = false;
   try {
     fileSize_ = stream->GetSize();
     fileBytesDone_ = 0;
     LogLine("Writing file ", static_cast<long long>(fileSize_));
     behind = later && fileSize_ <= WriteBehindLimit;
-    char* data = nullptr;
-    if (behind) {
-      data = later->Resize(static_cast<std::size_t>(fileSize_));
-      later->logEnd = logQueued_ + pendingLog_.size();
-      later->path = fullPath;
-    }
-    // A copy of several blocks takes a while: its lines are in the log before it.
-    if (fileSize_ > CopyBufferSize) CompleteWrites();
-    DirectWrites direct(!behind && fileSize_ > DirectWriteMinimum ? target.GetDescriptor() : -1);
-    // Written directly, the blocks are whole: the buffer is filled before it is written.
-    int filled = 0;
-    long long written = 0;
-    auto const write = [&](int size) {
-      int const block = direct.On() ? size - size % direct.Block() : 0;
-      int error = block > 0 ? target.TryWrite(buffer, static_cast<std::size_t>(block)) : 0;
-      if (error == EINVAL) {
-        // Refused after all: the block goes through the cache, from where it began.
-        direct.Off();
-        target.Seek(written, MStream::Begin);
-        error = target.TryWrite(buffer, static_cast<std::size_t>(block));
-      }
-      if (!error && size > block) {
-        direct.Off();
-        error = target.TryWrite(buffer + block, static_cast<std::size_t>(size - block));
-      }
-      if (error) MWriteFailure::Throw(fullPath, error);
-      written += size;
-    };
-    for (;;) {
-      SetTotalProgress(totalBytes_, bytesDone_);
-      SetFileProgress();
-      int read = 0;
-      if (!behind) {
-        read = stream->Read(buffer + filled, CopyBufferSize - filled);
-      } else if (fileBytesDone_ < fileSize_) {
-        read = stream->Read(data + fileBytesDone_, static_cast<int>(fileSize_ - fileBytesDone_));
-      }
-      if (read <= 0) break;
-      if (!behind) {
-        filled += read;
-        if (!direct.On() || filled == CopyBufferSize) {
-          write(filled);
-          filled = 0;
-        }
-      }
-      bytesDone_ += read;
-      fileBytesDone_ += read;
-    }
-    if (filled > 0) write(filled);
+    if (behind)
+      ReadForBehind(*stream, *later, fullPath);
+    else
+      CopyBlocks(*stream, target, fullPath);
     // A payload that ends early must not leave a short file counted as complete.
     if (fileBytesDone_ < fileSize_) MThrow(256, "Could not read required data from stream.");
   } catch (MException&) {
@@ -367,6 +304,45 @@ bool MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file, MStr
   LogLine("Success, closing the file");
   library_->ReleaseFile(*element, stream);
   return behind;
+}
+
+void MSetupProcessing::ReadForBehind(MStream& stream, MWriteBehind::File& later, MString const& fullPath) {
+  char* data = later.Resize(static_cast<std::size_t>(fileSize_));
+  later.logEnd = logQueued_ + pendingLog_.size();
+  later.path = fullPath;
+  for (;;) {
+    ShowBytes();
+    if (fileBytesDone_ >= fileSize_) return;
+    int const read = stream.Read(data + fileBytesDone_, static_cast<int>(fileSize_ - fileBytesDone_));
+    if (read <= 0) return;
+    CountRead(read);
+  }
+}
+
+void MSetupProcessing::CopyBlocks(MStream& stream, MFileStream& target, MString const& fullPath) {
+  // A copy of several blocks takes a while: its lines are in the log before it.
+  if (fileSize_ > CopyBufferSize) CompleteWrites();
+  WriteBack writeBack(target.GetDescriptor());
+  char* buffer = copyBuffer_.get();
+  for (;;) {
+    ShowBytes();
+    int const read = stream.Read(buffer, CopyBufferSize);
+    writeBack.Written(fileBytesDone_, read <= 0);
+    if (read <= 0) return;
+    if (int const error = target.TryWrite(buffer, static_cast<std::size_t>(read)))
+      MWriteFailure::Throw(fullPath, error);
+    CountRead(read);
+  }
+}
+
+void MSetupProcessing::ShowBytes() {
+  SetTotalProgress(totalBytes_, bytesDone_);
+  SetFileProgress();
+}
+
+void MSetupProcessing::CountRead(int bytes) {
+  bytesDone_ += bytes;
+  fileBytesDone_ += bytes;
 }
 
 void MSetupProcessing::MergePresets(MString const& fullPath, MXmlItem& file) {

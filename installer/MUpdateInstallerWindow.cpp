@@ -23,6 +23,7 @@
 #include "io/MFileLock.h"
 #include "io/MFileStream.h"
 #include "io/MHTTPStream.h"
+#include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
 #include "richtext/MContent.h"
 #include "widgets/MButton.h"

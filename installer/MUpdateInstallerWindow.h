@@ -24,6 +24,7 @@ struct MSystemEventParams;
 class MContainer;
 class MLargeResourceLibrary;
 class MLayoutSwitch;
+class MMemoryStream;
 class MProgressBar;
 class MStatic;
 class MStaticMultiLine;

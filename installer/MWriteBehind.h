@@ -56,8 +56,10 @@ public:
   // An idle thread is woken for this many items (or a wait): a wake for each small file would
   // cost more than its write.
   static constexpr std::size_t WakeBatch = 32;
-  // A block larger than this comes back freed: the blocks kept from file to file stay small, as
-  // many as the queue holds.
+  // A block larger than this is freed when it comes back, as the item that carried it is filled
+  // again: the block handed back to be filled stays small. Until then the item keeps the block of
+  // the last file it carried, whatever its size (the processing's are up to its WriteBehindLimit),
+  // and there are up to twice MaxQueuedFiles items, those queued and those in writing.
   static constexpr std::size_t MaxKeptBlock = std::size_t(64) << 10;
   // The log's own line for a file whose write failed.
   static constexpr char const* FailedFileLine = "Error writing the file\n";

@@ -26,6 +26,7 @@
 #include "installer/MSetupWindow.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
+#include "io/MMemoryStream.h"
 #include "tests/support/MChildProcess.h"
 #include "widgets/MButton.h"
 

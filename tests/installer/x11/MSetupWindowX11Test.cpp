@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "gui/MTimer.h"
+#include "io/MMemoryStream.h"
 #include "tests/installer/WizardTestPages.h"
 // Last: Xlib defines names our headers use.
 #include "SetupX11Fixture.h"
