@@ -729,8 +729,19 @@ private:
   // it inside the work area.
   bool placingWindow_ = false;
 
-  // ControlAtPos and IsMouseTrackingCurrent under a hold the caller has.
+  // IsInside, ControlAtPos, ControlDirectlyAtPos and IsMouseTrackingCurrent under a hold the
+  // caller has. IsInsideInTree is inline: every hit test asks it of each child it passes.
+  bool IsInsideInTree(MVector2DT<int> const& position) const {
+    int const x = position.x - TotalPosition.x;
+    int const y = position.y - TotalPosition.y;
+    return x >= VisibleRect.left && x <= VisibleRect.right && y >= VisibleRect.top && y <= VisibleRect.bottom;
+  }
   MControl* ControlAtPosInTree(MVector2DT<int> const& position) const;
+  MControl* ControlDirectlyAtPosInTree(MVector2DT<int> const& position) const;
+  // GetTopLevelModalChild under a hold the caller has. Inline: the mouse gate asks for every
+  // record, under the record's hold.
+  MControl* GetTopLevelModalChildInTree() const;
+  friend bool MGateMouseInput(MControl& window, std::uint32_t type);
   bool IsMouseTrackingCurrentInTree(MVector2DT<int> const& position, MControl* target) const;
   // UpdateCursor at a position under a hold the caller has; the window remembers the choice.
   void ChooseCursorInTree(MVector2DT<int> const& localPosition);
@@ -769,6 +780,15 @@ private:
 inline MStyle* MControl::GetEffectiveStyle() const {
   if (Window && Window->Style) return Window->Style;
   return MWindowsInstance ? MWindowsInstance->DefaultStyle : nullptr;
+}
+
+inline MControl* MControl::GetTopLevelModalChildInTree() const {
+  if (MWindowsInstance && MWindowsInstance->ExclusiveWindow) return MWindowsInstance->ExclusiveWindow;
+  MControl const* base = Window;
+  while (!base->Flags.Modal && base->OwnerWindow) base = base->OwnerWindow;
+  // A window nothing depends on has no modal child.
+  if (base->DependentWindows.GetCount() == 0) return nullptr;
+  return base->GetBottomLevelModalChild();
 }
 
 inline MWindowSystem* MControl::GetSystemOfWindow() const {

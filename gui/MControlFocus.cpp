@@ -248,7 +248,7 @@ bool MControl::IsMouseTrackingCurrentInTree(MVector2DT<int> const& position, MCo
     MWindowSystem* system = GetSystemOfWindow();
     current = system && (system->GetCapabilities() & MWindowSystem::EnterOnMoveOnly)
                   ? Flags.MouseInside
-                  : IsInside(position) == Flags.MouseInside;
+                  : IsInsideInTree(position) == Flags.MouseInside;
   }
   return current || IsCapturedControl();
 }
@@ -391,8 +391,8 @@ void MControl::UpdateCursorAtPointer(bool keep) {
   MWindowSystem* system = GetSystemOfWindow();
   if (!system) return;
   MVector2DT<int> const position = GetCursorPos();
-  if (IsInside(position)) {
-    MControl* c = ControlDirectlyAtPos(position);
+  if (IsInsideInTree(position)) {
+    MControl* c = ControlDirectlyAtPosInTree(position);
     MVector2DT<int> const local(position.x - c->TotalPosition.x, position.y - c->TotalPosition.y);
     if (!keep || !c->KeepsCursorAt(local)) c->ChooseCursorInTree(local);
     return;
