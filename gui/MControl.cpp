@@ -282,10 +282,5 @@ MControl* MControl::GetBottomLevelModalChild() const {
 
 MControl* MControl::GetTopLevelModalChild() const {
   MTreeLock lock(*this, 0);
-  if (MWindowsInstance && MWindowsInstance->ExclusiveWindow) return MWindowsInstance->ExclusiveWindow;
-  MControl const* base = Window;
-  while (!base->Flags.Modal && base->OwnerWindow) base = base->OwnerWindow;
-  // Asked for every input record: a window nothing depends on has no modal child.
-  if (base->DependentWindows.GetCount() == 0) return nullptr;
-  return base->GetBottomLevelModalChild();
+  return GetTopLevelModalChildInTree();
 }

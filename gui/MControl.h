@@ -729,8 +729,19 @@ private:
   // it inside the work area.
   bool placingWindow_ = false;
 
-  // ControlAtPos and IsMouseTrackingCurrent under a hold the caller has.
+  // IsInside, ControlAtPos, ControlDirectlyAtPos and IsMouseTrackingCurrent under a hold the
+  // caller has. IsInsideInTree is inline: every hit test asks it of each child it passes.
+  bool IsInsideInTree(MVector2DT<int> const& position) const {
+    int const x = position.x - TotalPosition.x;
+    int const y = position.y - TotalPosition.y;
+    return x >= VisibleRect.left && x <= VisibleRect.right && y >= VisibleRect.top && y <= VisibleRect.bottom;
+  }
   MControl* ControlAtPosInTree(MVector2DT<int> const& position) const;
+  MControl* ControlDirectlyAtPosInTree(MVector2DT<int> const& position) const;
+  // GetTopLevelModalChild under a hold the caller has. Inline: the mouse gate asks for every
+  // record, under the record's hold.
+  MControl* GetTopLevelModalChildInTree() const;
+  friend bool MGateMouseInput(MControl& window, std::uint32_t type);
   bool IsMouseTrackingCurrentInTree(MVector2DT<int> const& position, MControl* target) const;
   // UpdateCursor at a position under a hold the caller has; the window remembers the choice.
   void ChooseCursorInTree(MVector2DT<int> const& localPosition);
@@ -742,10 +753,13 @@ private:
     int mode = -1;        // the window manager's cursor mode
     bool active = false;  // the window's activation
     // Over a window itself: the resize border's part under the pointer, the child there (which
-    // hides the border) and the window's size.
+    // hides the border), the window's size and what else the border's answer reads (ResizeBorderKey),
+    // and the positions around the pointer where that answer stays the same (ResizeEdgesCell).
     int edges = 0;
     MControl const* child = nullptr;
     MVector2DT<int> size;
+    int borderKey = 0;
+    MRectT<int> cell{0, 0, -1, -1};
   };
   CursorChoice CursorChoiceAt(MVector2DT<int> const& localPosition) const;
   // Whether a move to the local position keeps the window's last cursor choice.
@@ -756,6 +770,14 @@ private:
   // The resize border's edges near a point (IsResizePoint's bits before it asks the window system
   // and the children).
   int ResizeEdgesNear(MVector2DT<int> const& position) const;
+  // The positions around a point where ResizeEdgesNear answers as at the point, for the same size
+  // and ResizeBorderKey: a move inside it needs no border check.
+  MRectT<int> ResizeEdgesCell(MVector2DT<int> const& position) const;
+  // What ResizeEdgesNear reads besides the point and the size, in one number.
+  int ResizeBorderKey() const {
+    return (ResizeBorder & 0xff) | Flags.Collapsed << 8 | (BackgroundBitmap != nullptr) << 9 | Flags.ResizableX << 10 |
+           Flags.ResizableY << 11 | Flags.FixedPosition << 12;
+  }
   // IsEnabled under a hold the caller has.
   bool IsEnabledInTree() const {
     for (MControl const* c = this; c; c = c->Parent) {
@@ -769,6 +791,15 @@ private:
 inline MStyle* MControl::GetEffectiveStyle() const {
   if (Window && Window->Style) return Window->Style;
   return MWindowsInstance ? MWindowsInstance->DefaultStyle : nullptr;
+}
+
+inline MControl* MControl::GetTopLevelModalChildInTree() const {
+  if (MWindowsInstance && MWindowsInstance->ExclusiveWindow) return MWindowsInstance->ExclusiveWindow;
+  MControl const* base = Window;
+  while (!base->Flags.Modal && base->OwnerWindow) base = base->OwnerWindow;
+  // A window nothing depends on has no modal child.
+  if (base->DependentWindows.GetCount() == 0) return nullptr;
+  return base->GetBottomLevelModalChild();
 }
 
 inline MWindowSystem* MControl::GetSystemOfWindow() const {

@@ -256,7 +256,9 @@ int MControl::PreEvent(MControl*, MSystemEventParams const& event) {
       }
       return 0;
     case E::MouseMove:
-      if (Window == this && ProcessMouseMoveForResizeMove(position)) {
+      // Under the record's hold: only a move or resize the window runs takes the function's own
+      // holds (every move comes here).
+      if (Window == this && (Flags.Moving || ResizeMode != 0) && ProcessMouseMoveForResizeMove(position)) {
         Event(event);
         return 1;
       }

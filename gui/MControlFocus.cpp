@@ -248,7 +248,7 @@ bool MControl::IsMouseTrackingCurrentInTree(MVector2DT<int> const& position, MCo
     MWindowSystem* system = GetSystemOfWindow();
     current = system && (system->GetCapabilities() & MWindowSystem::EnterOnMoveOnly)
                   ? Flags.MouseInside
-                  : IsInside(position) == Flags.MouseInside;
+                  : IsInsideInTree(position) == Flags.MouseInside;
   }
   return current || IsCapturedControl();
 }
@@ -367,6 +367,8 @@ MControl::CursorChoice MControl::CursorChoiceAt(MVector2DT<int> const& localPosi
     choice.edges = ResizeEdgesNear(localPosition);
     if (choice.edges) choice.child = ControlAtPosInTree(localPosition);
     choice.size = Size;
+    choice.borderKey = ResizeBorderKey();
+    choice.cell = ResizeEdgesCell(localPosition);
   }
   return choice;
 }
@@ -380,8 +382,12 @@ bool MControl::KeepsCursorAt(MVector2DT<int> const& localPosition) const {
       last.mode != (MWindowsInstance ? MWindowsInstance->CursorMode : -1))
     return false;
   if (Parent) return true;
-  int const edges = ResizeEdgesNear(localPosition);
-  return last.size == Size && last.edges == edges && (!edges || last.child == ControlAtPosInTree(localPosition));
+  // Inside the cell the border's answer is the choice's: no border check at every move.
+  MVector2DT<int> const& p = localPosition;
+  if (p.x < last.cell.left || p.x > last.cell.right || p.y < last.cell.top || p.y > last.cell.bottom ||
+      last.size != Size || last.borderKey != ResizeBorderKey())
+    return false;
+  return !last.edges || last.child == ControlAtPosInTree(localPosition);
 }
 
 void MControl::UpdateCursor() { UpdateCursorAtPointer(false); }
@@ -391,8 +397,8 @@ void MControl::UpdateCursorAtPointer(bool keep) {
   MWindowSystem* system = GetSystemOfWindow();
   if (!system) return;
   MVector2DT<int> const position = GetCursorPos();
-  if (IsInside(position)) {
-    MControl* c = ControlDirectlyAtPos(position);
+  if (IsInsideInTree(position)) {
+    MControl* c = ControlDirectlyAtPosInTree(position);
     MVector2DT<int> const local(position.x - c->TotalPosition.x, position.y - c->TotalPosition.y);
     if (!keep || !c->KeepsCursorAt(local)) c->ChooseCursorInTree(local);
     return;

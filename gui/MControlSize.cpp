@@ -2,6 +2,7 @@
 // collapsing, screen placement and the interactive move and resize of a window.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "core/MScopeGuard.h"
@@ -651,6 +652,26 @@ int MControl::ResizeEdgesNear(MVector2DT<int> const& p) const {
       edges |= 0x04;
   }
   return edges;
+}
+
+MRectT<int> MControl::ResizeEdgesCell(MVector2DT<int> const& p) const {
+  // ResizeEdgesNear compares each coordinate only with these thresholds (v >= t): between two of
+  // them every comparison, and so the answer, stays the same.
+  auto span = [b = int(ResizeBorder)](int v, int extent, int& low, int& high) {
+    int const thresholds[] = {b, 4 * b, 4 * b + 1, extent - 4 * b, extent - 4 * b + 1, extent - b + 1};
+    low = std::numeric_limits<int>::min();
+    high = std::numeric_limits<int>::max();
+    for (int const t : thresholds) {
+      if (t <= v)
+        low = std::max(low, t);
+      else
+        high = std::min(high, t - 1);
+    }
+  };
+  MRectT<int> cell;
+  span(p.x, Size.x, cell.left, cell.right);
+  span(p.y, Size.y, cell.top, cell.bottom);
+  return cell;
 }
 
 void MControl::StartResize(MVector2DT<int> const& p, MSet<char> edges) {

@@ -299,9 +299,7 @@ void MControl::SetMouseControl(MControl* control) {
 
 bool MControl::IsInside(MVector2DT<int> const& position) const {
   MTreeLock lock(*this, 0);
-  int const x = position.x - TotalPosition.x;
-  int const y = position.y - TotalPosition.y;
-  return x >= VisibleRect.left && x <= VisibleRect.right && y >= VisibleRect.top && y <= VisibleRect.bottom;
+  return IsInsideInTree(position);
 }
 
 MControl* MControl::ControlAtPos(MVector2DT<int> const& position) const {
@@ -312,13 +310,17 @@ MControl* MControl::ControlAtPos(MVector2DT<int> const& position) const {
 MControl* MControl::ControlAtPosInTree(MVector2DT<int> const& position) const {
   for (int i = 0; i < Children.GetCount(); ++i) {
     MControl* child = Children[i];
-    if (child->Flags.Visible && child->IsInside(position)) return child;
+    if (child->Flags.Visible && child->IsInsideInTree(position)) return child;
   }
   return nullptr;
 }
 
 MControl* MControl::ControlDirectlyAtPos(MVector2DT<int> const& position) const {
   MTreeLock lock(*this, 0);
+  return ControlDirectlyAtPosInTree(position);
+}
+
+MControl* MControl::ControlDirectlyAtPosInTree(MVector2DT<int> const& position) const {
   MControl const* c = this;
   while (MControl* inner = c->ControlAtPosInTree(position)) c = inner;
   return const_cast<MControl*>(c);

@@ -18,7 +18,8 @@ void MRunFrameworkTick() {
 }
 
 bool MGateMouseInput(MControl& window, std::uint32_t type) {
-  MControl* child = window.GetTopLevelModalChild();
+  // Under the record's hold (MDispatchMouseInput's): asked for every move.
+  MControl* child = window.GetTopLevelModalChildInTree();
   // The window whose events alone are flushed is blocked by nothing, itself included.
   if (!child || child->Window == &window || MSystemEventParams::IsRelease(type)) return true;
   if (type == MSystemEventParams::MouseMove) return false;

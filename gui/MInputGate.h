@@ -11,7 +11,8 @@ class MControl;
 // modal window opened is still finished. Moves are swallowed. Any other mouse input ends the
 // blocking modal window with cancel when it closes on deactivation, looks again, and activates
 // the blocking window that remains. Returns true when the record may be dispatched; false when it
-// was consumed here (the platform is told it was handled).
+// was consumed here (the platform is told it was handled). The caller holds the window's tree (a
+// reader's hold, as MDispatchMouseInput does).
 bool MGateMouseInput(MControl& window, std::uint32_t type);
 
 // Key input passes only while no modal dependent window of the window is open.

@@ -710,6 +710,33 @@ TEST_F(CursorChoiceTest, AMoveChoosesAgainOnlyWhereTheCursorCanChange) {
   }
 }
 
+// Moves over the window itself, across every part of its resize border one pixel at a time, there
+// and back: wherever the kept choice is taken, the shown cursor is the one the window answers there.
+TEST_F(CursorChoiceTest, AMoveAcrossTheBorderShowsTheWindowsCursorAtEveryPixel) {
+  struct Path {
+    char const* what;
+    MVector2DT<int> from, step;
+    int count;
+  } const paths[] = {
+      {"across the window at mid-height", {0, 150}, {1, 0}, 300},
+      {"down the window", {150, 0}, {0, 1}, 200},
+      {"diagonally into the corner", {250, 150}, {1, 1}, 50},
+      {"along the corner's bottom edge", {240, 198}, {1, 0}, 60},
+      {"along the corner's right edge", {297, 140}, {0, 1}, 60},
+  };
+  for (Path const& path : paths) {
+    SCOPED_TRACE(path.what);
+    for (int back = 0; back < 2; ++back) {
+      for (int i = 0; i < path.count; ++i) {
+        int const k = back ? path.count - 1 - i : i;
+        MVector2DT<int> const p(path.from.x + k * path.step.x, path.from.y + k * path.step.y);
+        Move(p.x, p.y);
+        ASSERT_EQ(Shown(), window->GetCursor(p, nullptr)) << p.x << "," << p.y;
+      }
+    }
+  }
+}
+
 TEST_F(CursorChoiceTest, WhatChangesTheCursorWithoutAMoveToAnotherControlChoosesAgain) {
   Move(20, 20);
   ASSERT_EQ(Shown(), MStdCursor::Arrow);
@@ -720,6 +747,18 @@ TEST_F(CursorChoiceTest, WhatChangesTheCursorWithoutAMoveToAnotherControlChooses
   windows.CursorMode = -1;
   Move(22, 20);
   EXPECT_EQ(Shown(), MStdCursor::Arrow);
+  // What the resize border's answer reads besides the place: the border's width and the flags.
+  Move(280, 100);
+  ASSERT_EQ(Shown(), MStdCursor::Arrow);
+  window->ResizeBorder = 20;
+  Move(282, 100);
+  EXPECT_EQ(Shown(), MStdCursor::ArrowLR);
+  window->Flags.ResizableX = false;
+  Move(283, 100);
+  EXPECT_EQ(Shown(), MStdCursor::Arrow);
+  window->Flags.ResizableX = true;
+  window->ResizeBorder = 4;
+  Move(22, 20);
   // A key may change the held modifiers: asked again over a control whose cursor follows them,
   // kept over any other.
   int before = style.asked;

@@ -6,6 +6,7 @@
 #include "GuiTestSupport.h"
 #include "draw/MBitmap.h"
 #include "gui/MLayouts.h"
+#include "gui/MMouseInput.h"
 #include "gui/MRenderer.h"
 #include "gui/MWindows.h"
 #include "gui/headless/MWindowSystemHeadless.h"
@@ -419,6 +420,39 @@ TEST_F(SizeTest, MovingAndLiveResizingFollowThePointer) {
   EXPECT_EQ(w.FinishResizeMove({100, 150}), 1);
   EXPECT_EQ(w.Size, MVector2DT<int>(200, 300));
   EXPECT_EQ(w.ResizeMode, 0);
+}
+
+// The same through the input road: the press picks the body or the border, the moves after it
+// move or resize the window, and moves without a press leave it where it is.
+TEST_F(SizeTest, APressOnTheBodyOrTheBorderMovesOrResizesWithThePointer) {
+  struct Case {
+    char const* what;
+    MVector2DT<int> press, to;
+    MRectT<int> placed;  // after the move with the button held, and after the release
+  } const cases[] = {
+      {"the body", {200, 150}, {230, 170}, {130, 70, 529, 369}},
+      {"the right border", {399, 150}, {450, 150}, {100, 50, 549, 349}},
+      {"the bottom border", {200, 299}, {200, 340}, {100, 50, 499, 389}},
+  };
+  using K = MMouseInput;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    MWindow w(nullptr, "w", "W", 0);
+    system.SetPositionAndSize(w, MRectT<int>(100, 50, 499, 349));
+    w.Size = {400, 300};
+    w.MinimalSize = {200, 100};
+    w.Flags.MoveByCaptionOnly = false;  // the body moves it
+    MDispatchMouseInput(w, K{K::Move, 0, false, 0, c.to.x, c.to.y, 0});
+    EXPECT_EQ(system.GetPositionAndSize(w), MRectT<int>(100, 50, 499, 349));
+    MDispatchMouseInput(w, K{K::Press, 0, false, 0x01, c.press.x, c.press.y, 0});
+    EXPECT_TRUE(w.Flags.ResizingOrMoving);
+    MDispatchMouseInput(w, K{K::Move, 0, false, 0x01, c.to.x, c.to.y, 0});
+    EXPECT_EQ(system.GetPositionAndSize(w), c.placed);  // while the button is held
+    MDispatchMouseInput(w, K{K::Release, 0, false, 0, c.to.x, c.to.y, 0});
+    EXPECT_FALSE(w.Flags.ResizingOrMoving);
+    EXPECT_EQ(system.GetPositionAndSize(w), c.placed);
+    MEventProcessor::Global.ExecuteEvents();
+  }
 }
 
 // Text of a fixed area: its height at a width, and its width at a height, round up.
