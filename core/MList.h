@@ -324,6 +324,8 @@ private:
 
   // Makes room for n items (capacity rule, never shrinking).
   void Reserve(int n) {
+    // Every Add comes here; a capacity that holds n already is what the rule would give or more.
+    if (n <= capacity_) return;
     int wanted = MListCapacityFor(n);
     if (wanted <= capacity_) return;
     items_ = static_cast<Item*>(MReallocateOrThrow(items_, sizeof(Item) * static_cast<std::size_t>(wanted)));

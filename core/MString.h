@@ -155,6 +155,16 @@ public:
   void PrepareToModifyAndResize(int n);
   // Literal mode on the text; does not release the old text.
   void InitializeStaticString(char const* literal);
+  // Literal mode on a text whose length the caller knows (its zero byte at literal[length]): the
+  // tokenizer hands out a kept name for every attribute it reads, and measuring it again was a
+  // tenth of that.
+  static MString Literal(char const* literal, int length) {
+    M_ASSERT(literal != nullptr && length >= 0 && literal[length] == 0, "a literal ends at its length");
+    MString text;
+    text.data_ = const_cast<char*>(literal);
+    text.length_ = length;
+    return text;
+  }
   // Heap copies (reference count 1); do not release the old text.
   void Initialize(char* text);
   void Initialize(unsigned short const* text);

@@ -390,7 +390,7 @@ MString MWordParser::SharedWord(MChar const* units, int count, bool value) {
       names_ = kept ? kept->names : nullptr;
     }
     if (names_) {
-      if (char const* const literal = names_->Find(units, count, hash)) return MString(literal);
+      if (char const* const literal = names_->Find(units, count, hash)) return MString::Literal(literal, count);
     }
   }
   if (!words_) {
